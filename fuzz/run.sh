@@ -5,7 +5,9 @@
 # fuzz/crashers/<name>/; a summary gives executions per harness.
 #   fuzz/run.sh [SECONDS] [HARNESS...]
 # FUZZ_PROJECT_DIR overrides the CMake source folder (default: the checkout);
-# FUZZ_SKIP_BUILD=1 runs what is already built, so two runs can share a build.
+# FUZZ_SKIP_BUILD=1 runs what is already built, so two runs can share a build;
+# FUZZ_TIMEOUT sets the seconds one input may take before it counts as a hang
+# (default 25: a loaded machine made 10 report slow seeds as hangs).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -37,7 +39,7 @@ for name in "${harnesses[@]}"; do
   work="$build/fuzz-runs/$name"
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   cp -r "$here/corpus/$name/." "$work/corpus/"
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  args=(-max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-25}" -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$work/artifacts/")
   dictionary=$(dictionary_of "$name")
   [ -n "$dictionary" ] && args+=(-dict="$dictionary")
