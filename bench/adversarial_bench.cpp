@@ -128,6 +128,17 @@ std::vector<Case> cases() {
              as_string(adv::tar_with_size_field("huge.txt", adv::base256_size(std::uint64_t{1} << 63))));
        }},
       {"pdf-contents-x16", [](const fs::path&) { return extract(adv::pdf_repeated_contents(kGiB / 4, 16)); }},
+      {"pdf-1000-pages-share",
+       [](const fs::path&) {
+         return extract(adv::pdf_pages_naming(
+             1000, [](std::size_t, std::uint32_t) { return std::string("4 0 R"); }, kGiB / 16));
+       }},
+      {"pdf-long-parent",
+       [](const fs::path&) {
+         return extract(adv::pdf_pages_naming(
+             2000, [](std::size_t, std::uint32_t own) { return std::to_string(own) + " 0 R"; }, 0,
+             std::size_t{8} << 20));
+       }},
       {"pdf-100k-objects", [](const fs::path&) { return extract(adv::pdf_of_pages(49998)); }},
       {"pdf-50k-runs", [](const fs::path&) { return extract(adv::pdf_page_of_runs(250, 200)); }},
       {"pdf-20k-lines", [](const fs::path&) { return extract(adv::pdf_page_of_runs(20000, 1)); }},

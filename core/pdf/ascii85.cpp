@@ -33,7 +33,7 @@ bool flush_group(const std::array<std::uint32_t, kGroupDigits>& digits, std::siz
 
 }  // namespace
 
-Result<std::string> decode_ascii85(std::string_view data) {
+Result<std::string> decode_ascii85(std::string_view data, std::uint64_t max_output) {
   std::string out;
   std::array<std::uint32_t, kGroupDigits> digits{};
   std::size_t filled = 0;
@@ -49,6 +49,9 @@ Result<std::string> decode_ascii85(std::string_view data) {
       if (next_is && data[i + 1] == '>') break;
       return invalid_byte(byte);
     }
+    // Every group adds at most four bytes; the last partial group fewer.
+    if (out.size() + 4 > max_output && (byte == 'z' || filled + 1 == kGroupDigits))
+      return ascii85_error(decompression_limit_text(max_output));
     if (byte == 'z') {
       if (filled != 0) return invalid_byte(byte);
       out.append(4, '\0');

@@ -1,10 +1,13 @@
 #include "core/pdf/extract_pdf.hpp"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "core/pdf/document_warnings.hpp"
-#include "core/pdf/lookups.hpp"
+#include "core/pdf/page_contents.hpp"
+#include "core/pdf/page_dictionary.hpp"
 #include "core/pdf/scanner.hpp"
 #include "core/util/parallel_map.hpp"
 #include "core/util/unicode.hpp"
@@ -28,13 +31,12 @@ void add_document_warnings(std::string_view data, PdfParseResult& result) {
 }
 
 // The font object numbers named by any page, ascending and distinct.
-std::vector<std::uint32_t> font_numbers(const std::vector<PageSeed>& pages, const ObjectIndex& index) {
+std::vector<std::uint32_t> font_numbers(const std::vector<PageDictionary>& pages) {
+  std::set<const NamedRefs*> seen;
   std::set<std::uint32_t> numbers;
-  for (const PageSeed& seed : pages) {
-    const std::string text = seed.dictionary_text();
-    const std::string_view resources = resolve_resource_body(text, index).value_or(text);
-    for (const auto& [name, number] : resolve_named_resource_refs(resources, "/Font", index))
-      numbers.insert(number);
+  for (const PageDictionary& page : pages) {
+    if (!seen.insert(page.fonts.get()).second) continue;  // shared resources: read once
+    for (const auto& [name, number] : *page.fonts) numbers.insert(number);
   }
   return {numbers.begin(), numbers.end()};
 }
@@ -54,6 +56,29 @@ FontDecoderMap build_font_decoders(const std::vector<std::uint32_t>& numbers, co
   FontDecoderMap map;
   for (std::size_t i = 0; i < present.size(); ++i) map.emplace(present[i], std::move(decoders[i]));
   return map;
+}
+
+// The decoder of every font each page names (an empty one for a missing
+// font object); pages sharing resources share one map.
+std::vector<std::shared_ptr<const PageFontMap>> page_font_maps(const std::vector<PageDictionary>& pages,
+                                                               const FontDecoderMap& decoders) {
+  const auto empty = std::make_shared<const FontDecoder>();
+  std::map<const NamedRefs*, std::shared_ptr<const PageFontMap>> shared;
+  std::vector<std::shared_ptr<const PageFontMap>> maps;
+  maps.reserve(pages.size());
+  for (const PageDictionary& page : pages) {
+    auto [at, added] = shared.try_emplace(page.fonts.get());
+    if (added) {
+      auto fonts = std::make_shared<PageFontMap>();
+      for (const auto& [name, number] : *page.fonts) {
+        const auto decoder = decoders.find(number);
+        fonts->emplace(name, decoder != decoders.end() ? decoder->second : empty);
+      }
+      at->second = std::move(fonts);
+    }
+    maps.push_back(at->second);
+  }
+  return maps;
 }
 
 std::optional<std::string> pdf_version(std::string_view data) {
@@ -83,9 +108,18 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
   if (pages.empty()) return ScrivexError::pdf("no page objects found");
   add_document_warnings(data, result);
 
-  const FontDecoderMap fonts = build_font_decoders(font_numbers(pages, index), index, threads);
+  const std::vector<PageDictionary> dictionaries = read_page_dictionaries(pages, index);
+  const FontDecoderMap decoders = build_font_decoders(font_numbers(dictionaries), index, threads);
+  const std::vector<std::shared_ptr<const PageFontMap>> fonts = page_font_maps(dictionaries, decoders);
+  const std::vector<PageContents> contents = plan_page_contents(dictionaries, index);
+  std::vector<std::size_t> order(pages.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   result.pages = util::parallel_map(
-      pages, [&](const PageSeed& seed) { return extract_page(seed, index, fonts); }, threads);
+      order,
+      [&](std::size_t i) {
+        return extract_page(PageInput{pages[i].page_number, dictionaries[i], *fonts[i], contents[i]}, index);
+      },
+      threads);
   return result;
 }
 

@@ -32,14 +32,14 @@ ScrivexError flate_error(std::string_view detail) {
   return ScrivexError::pdf("FlateDecode failed: " + std::string(detail));
 }
 
-std::string limit_text(std::uint64_t max_output) {
-  if (max_output % (std::uint64_t{1} << 30) == 0) {
+}  // namespace
+
+std::string decompression_limit_text(std::uint64_t max_output) {
+  if (max_output != 0 && max_output % (std::uint64_t{1} << 30) == 0) {
     return "output exceeds the " + std::to_string(max_output >> 30) + " GiB decompression limit";
   }
   return "output exceeds the " + std::to_string(max_output) + " byte decompression limit";
 }
-
-}  // namespace
 
 Result<std::string> inflate_flate(std::string_view data, std::uint64_t max_output) {
   ZlibInflater inflater;
@@ -68,7 +68,7 @@ Result<std::string> inflate_flate(std::string_view data, std::uint64_t max_outpu
     }
     const int status = inflate(&stream, Z_NO_FLUSH);
     const std::size_t produced = (room > 0 ? room : 1) - stream.avail_out;
-    if (room == 0 && produced > 0) return flate_error(limit_text(max_output));
+    if (room == 0 && produced > 0) return flate_error(decompression_limit_text(max_output));
     out.resize(old_size + (room > 0 ? produced : 0));
     consumed += fed - stream.avail_in;
     if (status == Z_STREAM_END) return out;

@@ -5,11 +5,11 @@
 #include "core/engine/text_builders.hpp"
 #include "core/pdf/document_warnings.hpp"
 #include "core/pdf/interpreter.hpp"
-#include "core/pdf/lookups.hpp"
 #include "core/pdf/page_layout.hpp"
 #include "core/pdf/rotation.hpp"
 #include "core/pdf/stream_decode.hpp"
 #include "core/pdf/syntax.hpp"
+#include "core/util/limits.hpp"
 
 namespace scrivex_core::pdf {
 namespace {
@@ -18,53 +18,64 @@ namespace {
 constexpr std::array<float, 4> kDefaultMediaBox = {0, 0, 612, 792};
 constexpr float kFigureConfidence = 0.6f;
 
-std::array<float, 4> media_box(std::string_view page_text) {
+std::array<float, 4> media_box(const PageDictionary& dictionary) {
   std::array<float, 4> box = kDefaultMediaBox;
-  if (const auto values = parse_number_array_after(page_text, "/MediaBox")) {
+  if (const auto& values = dictionary.media_box) {
     for (std::size_t i = 0; i < box.size() && i < values->size(); ++i) box[i] = (*values)[i];
   }
   return box;
 }
 
-// The decoder of every font the page names: shared when built up front,
-// built here when not, empty when its object is missing.
-PageFontMap page_fonts(const NamedRefs& names, const ObjectIndex& index, const FontDecoderMap& decoders) {
-  PageFontMap fonts;
-  for (const auto& [name, number] : names) {
-    if (const auto shared = decoders.find(number); shared != decoders.end()) {
-      fonts.emplace(name, shared->second);
-    } else if (const PdfObject* object = index.find(number)) {
-      fonts.emplace(name, std::make_shared<const FontDecoder>(font_decoder(*object, index)));
-    } else {
-      fonts.emplace(name, std::make_shared<const FontDecoder>());
-    }
-  }
-  return fonts;
+void warn(ContentExtraction& content, std::string code, std::string message, std::uint64_t page_number) {
+  content.warnings.push_back(warning(std::move(code), "warning", std::move(message), true, page_number));
 }
 
-void interpret_contents(std::string_view page_text, const PageResources& resources,
-                        ContentExtraction& content) {
+void interpret_stream(const StreamData& data, std::uint32_t number, const PageResources& resources,
+                      ContentExtraction& content) {
+  if (!data) {
+    warn(content, "pdf.stream_decode", data.error().display(), resources.page_number);
+    return;
+  }
+  if (!data.value()) {
+    warn(content, "pdf.missing_content", "page content stream is missing", resources.page_number);
+    return;
+  }
+  const std::string label = std::to_string(number) + " 0 R";
+  interpret_content_stream(*data.value(), label, resources, content);
+}
+
+void interpret_mention(const ContentMention& mention, const PageResources& resources,
+                       ContentExtraction& content) {
   const std::uint64_t page_number = resources.page_number;
-  for (std::uint32_t number : parse_refs_after_key(page_text, "/Contents")) {
-    const PdfObject* object = resources.index.find(number);
-    if (object == nullptr) {
-      content.warnings.push_back(
-          warning("pdf.missing_content", "warning", "page content stream is missing", true, page_number));
-      continue;
-    }
-    Result<std::optional<std::string>> data = decode_stream_object(object->body());
-    if (!data) {
-      content.warnings.push_back(
-          warning("pdf.stream_decode", "warning", data.error().display(), true, page_number));
-      continue;
-    }
-    if (!data.value()) {
-      content.warnings.push_back(
-          warning("pdf.missing_content", "warning", "page content stream is missing", true, page_number));
-      continue;
-    }
-    const std::string label = std::to_string(number) + " 0 R";
-    interpret_content_stream(*data.value(), label, resources, content);
+  if (mention.over_budget) {
+    warn(content, "pdf.stream_decode",
+         ScrivexError::pdf("content stream not read again: streams named more than once exceed the " +
+                           std::to_string(limits::kMaxPdfRepeatedContentBytes >> 20) + " MiB read per document")
+             .display(),
+         page_number);
+    return;
+  }
+  const PdfObject* object = resources.index.find(mention.number);
+  if (object == nullptr) {
+    warn(content, "pdf.missing_content", "page content stream is missing", page_number);
+    return;
+  }
+  if (mention.shared != nullptr) {
+    interpret_stream(*mention.shared, mention.number, resources, content);
+  } else {
+    interpret_stream(decode_stream_object(object->body()), mention.number, resources, content);
+  }
+}
+
+void interpret_contents(const PageContents& contents, const PageResources& resources,
+                        ContentExtraction& content) {
+  for (const ContentMention& mention : contents.mentions) interpret_mention(mention, resources, content);
+  if (contents.dropped > 0) {
+    warn(content, "pdf.stream_decode",
+         ScrivexError::pdf(std::to_string(contents.dropped) + " content stream references past the " +
+                           std::to_string(limits::kMaxPdfContentReferences) + " read per document were skipped")
+             .display(),
+         resources.page_number);
   }
 }
 
@@ -95,23 +106,17 @@ std::string page_text_of(const std::vector<ir::Block>& blocks) {
 
 }  // namespace
 
-PageExtraction extract_page(const PageSeed& seed, const ObjectIndex& index, const FontDecoderMap& fonts) {
-  const std::string page_text = seed.dictionary_text();
-  const std::uint64_t page_number = seed.page_number;
-  const std::array<float, 4> box = media_box(page_text);
+PageExtraction extract_page(const PageInput& input, const ObjectIndex& index) {
+  const std::uint64_t page_number = input.page_number;
+  const std::array<float, 4> box = media_box(input.dictionary);
   float width = box[2] - box[0];
   float height = box[3] - box[1];
   std::optional<std::int32_t> rotation;
-  if (const auto rotate = parse_number_after(page_text, "/Rotate")) rotation = saturating_i32(*rotate);
-
-  const std::string_view resource_text = resolve_resource_body(page_text, index).value_or(page_text);
-  const NamedRefs xobjects = resolve_named_resource_refs(resource_text, "/XObject", index);
-  const PageFontMap page_font_map =
-      page_fonts(resolve_named_resource_refs(resource_text, "/Font", index), index, fonts);
-  const PageResources resources{page_number, page_font_map, xobjects, index};
+  if (const auto rotate = input.dictionary.rotate) rotation = saturating_i32(*rotate);
+  const PageResources resources{page_number, input.fonts, *input.dictionary.xobjects, index};
 
   ContentExtraction content;
-  interpret_contents(page_text, resources, content);
+  interpret_contents(input.contents, resources, content);
 
   ir::Page page;
   page.number = page_number;

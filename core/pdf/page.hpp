@@ -2,12 +2,14 @@
 // normalisation, the layout stages and the IR page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/ir/document.hpp"
-#include "core/pdf/font_decoder.hpp"
 #include "core/pdf/object.hpp"
-#include "core/pdf/scanner.hpp"
+#include "core/pdf/page_contents.hpp"
+#include "core/pdf/page_dictionary.hpp"
+#include "core/pdf/text_runs.hpp"
 
 namespace scrivex_core::pdf {
 
@@ -16,8 +18,16 @@ struct PageExtraction {
   std::string text;  // the non-empty block texts joined by line feeds
 };
 
+// What one page is extracted from, all of it read before pages run.
+struct PageInput {
+  std::uint64_t page_number = 1;
+  const PageDictionary& dictionary;
+  const PageFontMap& fonts;
+  const PageContents& contents;
+};
+
 // Extracts one page. Never fails: missing or undecodable content streams
 // become page warnings, and a page without content still has its geometry.
-PageExtraction extract_page(const PageSeed& seed, const ObjectIndex& index, const FontDecoderMap& fonts);
+PageExtraction extract_page(const PageInput& input, const ObjectIndex& index);
 
 }  // namespace scrivex_core::pdf

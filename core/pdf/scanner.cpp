@@ -1,5 +1,7 @@
 #include "core/pdf/scanner.hpp"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/pdf/content_parser.hpp"
@@ -16,7 +18,7 @@ namespace {
 
 constexpr std::string_view kObj = "obj";
 constexpr std::string_view kEndObj = "endobj";
-// Ancestors appended to a page's dictionary text at most.
+// Ancestors a page inherits from at most.
 constexpr std::size_t kMaxPageTreeDepth = 16;
 
 std::uint32_t wrapping_u32(std::string_view digits) {
@@ -66,7 +68,10 @@ std::vector<ObjectHandle> objects_in_stream(const PdfObject& stream,
   const auto count = parse_number_after(text, "/N");
   const auto first = parse_number_after(text, "/First");
   if (!count || !first) return {};
-  Result<std::optional<std::string>> decoded = decode_stream_object(stream.body());
+  // Decoding stops at what the file's budget has left, so a bomb is not
+  // inflated in full only to be thrown away.
+  Result<std::optional<std::string>> decoded =
+      decode_stream_object(stream.body(), std::min(budget, limits::kMaxPdfStreamOutputBytes));
   if (!decoded || !decoded.value()) return {};
   const std::string& data = *decoded.value();
   if (data.size() > budget) return {};
@@ -157,17 +162,33 @@ std::optional<std::string> find_title(const std::vector<ObjectHandle>& objects) 
   return std::nullopt;
 }
 
-std::string PageSeed::dictionary_text() const {
-  std::string text(page->text());
-  for (const ObjectHandle& ancestor : ancestors) {
-    if (text.size() + 1 + ancestor->text().size() > limits::kMaxPdfInheritedTextBytes) break;
-    text.push_back('\n');
-    text.append(ancestor->text());
-  }
-  return text;
-}
-
 std::vector<PageSeed> find_pages(const std::vector<ObjectHandle>& objects, const ObjectIndex& index) {
+  // Pages under one parent share its chain, and each object's /Parent is
+  // read once: a flat tree of many pages would otherwise read the parent's
+  // long /Kids text once per page.
+  std::unordered_map<const PdfObject*, std::optional<std::uint32_t>> parents;
+  auto parent_of = [&](const PdfObject& object) {
+    auto [at, added] = parents.try_emplace(&object);
+    if (added) at->second = parse_direct_ref_after_key(object.text(), "/Parent");
+    return at->second;
+  };
+  std::unordered_map<std::uint32_t, std::shared_ptr<const AncestorChain>> chains;
+  auto chain_from = [&](std::uint32_t first) {
+    auto [at, added] = chains.try_emplace(first);
+    if (!added) return at->second;
+    auto chain = std::make_shared<AncestorChain>();
+    std::optional<std::uint32_t> next = first;
+    while (next && chain->size() < kMaxPageTreeDepth) {
+      ObjectHandle found = index.handle(*next);
+      if (found == nullptr) break;
+      next = parent_of(*found);
+      chain->push_back(std::move(found));
+    }
+    at->second = std::move(chain);
+    return at->second;
+  };
+  const auto no_ancestors = std::make_shared<const AncestorChain>();
+
   std::vector<PageSeed> pages;
   for (const ObjectHandle& object : objects) {
     // ASCII keys: found in the raw body exactly when found in the lossy text.
@@ -176,18 +197,11 @@ std::vector<PageSeed> find_pages(const std::vector<ObjectHandle>& objects, const
         contains_ignoring_white_space(body, "/Type/Pages")) {
       continue;
     }
-    const std::string_view text = object->text();
     PageSeed seed;
     seed.page_number = pages.size() + 1;
     seed.page = object;
-    std::string_view current = text;
-    while (seed.ancestors.size() < kMaxPageTreeDepth) {
-      const auto parent = parse_direct_ref_after_key(current, "/Parent");
-      ObjectHandle found = parent ? index.handle(*parent) : nullptr;
-      if (found == nullptr) break;
-      current = found->text();
-      seed.ancestors.push_back(std::move(found));
-    }
+    const auto parent = parse_direct_ref_after_key(object->text(), "/Parent");
+    seed.ancestors = parent ? chain_from(*parent) : no_ancestors;
     pages.push_back(std::move(seed));
   }
   return pages;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,15 +28,14 @@ std::vector<ObjectHandle> expand_object_streams(const std::vector<ObjectHandle>&
 // /Author, and /Title) whose /Title is directly followed by a string.
 std::optional<std::string> find_title(const std::vector<ObjectHandle>& objects);
 
-// A page object and the ancestors its entries are inherited from, nearest first.
+// The ancestors a page inherits entries from, nearest first; at most 16.
+using AncestorChain = std::vector<ObjectHandle>;
+
+// A page object and its ancestors. Pages under one parent share one chain.
 struct PageSeed {
   std::uint64_t page_number = 1;
   ObjectHandle page;
-  std::vector<ObjectHandle> ancestors;
-
-  // The page body followed by a line feed and each ancestor's body, so the
-  // page's own keys win over inherited ones. Bounded in size (see limits).
-  std::string dictionary_text() const;
+  std::shared_ptr<const AncestorChain> ancestors;
 };
 
 // Objects that are pages (/Type/Page but not /Type/Pages, white space

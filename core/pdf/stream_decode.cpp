@@ -48,9 +48,9 @@ std::vector<std::string> filter_names(std::string_view dictionary) {
   return names;
 }
 
-Result<std::string> apply_filter(const std::string& name, std::string_view data) {
-  if (name == "FlateDecode" || name == "Fl") return inflate_flate(data, limits::kMaxPdfStreamOutputBytes);
-  if (name == "ASCII85Decode" || name == "A85") return decode_ascii85(data);
+Result<std::string> apply_filter(const std::string& name, std::string_view data, std::uint64_t max_output) {
+  if (name == "FlateDecode" || name == "Fl") return inflate_flate(data, max_output);
+  if (name == "ASCII85Decode" || name == "A85") return decode_ascii85(data, max_output);
   return ScrivexError::pdf("unsupported stream filter: " + name);
 }
 
@@ -60,7 +60,7 @@ constexpr bool is_eol(char c) {
 
 }  // namespace
 
-Result<std::optional<std::string>> decode_stream_object(std::string_view body) {
+Result<std::optional<std::string>> decode_stream_object(std::string_view body, std::uint64_t max_output) {
   const std::size_t start = body.find(kStream);
   if (start == std::string_view::npos) return std::optional<std::string>{};
   const std::size_t end = body.find(kEndStream);
@@ -72,7 +72,7 @@ Result<std::optional<std::string>> decode_stream_object(std::string_view body) {
   const std::string dictionary = util::decode_utf8_lossy(body.substr(0, start));
   std::string data(raw);
   for (const std::string& name : filter_names(dictionary)) {
-    Result<std::string> decoded = apply_filter(name, data);
+    Result<std::string> decoded = apply_filter(name, data, max_output);
     if (!decoded) return std::move(decoded).error();
     data = std::move(decoded).value();
   }

@@ -1,11 +1,13 @@
 // Stream data of PDF objects: locating it by keywords and applying filters.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/error/error.hpp"
+#include "core/util/limits.hpp"
 
 namespace scrivex_core::pdf {
 
@@ -13,8 +15,10 @@ namespace scrivex_core::pdf {
 // "stream" keyword, a PDF error when the markers or a filter are broken.
 // The data lies between "stream" and the first "endstream" with all leading
 // and trailing CR/LF bytes removed; /Length is not read. Only FlateDecode and
-// ASCII85Decode are applied; /DecodeParms is ignored.
-[[nodiscard]] Result<std::optional<std::string>> decode_stream_object(std::string_view body);
+// ASCII85Decode are applied; /DecodeParms is ignored. No filter's output may
+// pass max_output.
+[[nodiscard]] Result<std::optional<std::string>> decode_stream_object(
+    std::string_view body, std::uint64_t max_output = limits::kMaxPdfStreamOutputBytes);
 
 // PDF hexadecimal text to bytes: white space is skipped, a non-hex character
 // counts as 0 and an odd last digit is the high nibble ("48 6" gives "H`").

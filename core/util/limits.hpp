@@ -30,10 +30,15 @@ inline constexpr std::uint64_t kMaxPdfStreamOutputBytes = std::uint64_t{1} << 30
 // bytes per file, so many small bombs cannot add up to exhaust memory.
 inline constexpr std::uint64_t kMaxPdfObjectStreamTotalBytes = std::uint64_t{1} << 30;
 
-// A page's dictionary text with its inherited ancestors stops growing past
-// this; a huge /Pages node repeated for every page would otherwise multiply
-// memory by the page count.
-inline constexpr std::size_t kMaxPdfInheritedTextBytes = std::size_t{16} << 20;
+// A content stream named more than once (on one page or across pages) is
+// decoded once, and its mentions together may read at most this much per
+// document; one small file naming one 256 MiB stream on every page would
+// otherwise cost its size once per page.
+inline constexpr std::uint64_t kMaxPdfRepeatedContentBytes = std::uint64_t{256} << 20;
+
+// At most this many /Contents references are read per document, so an
+// inherited array of references cannot multiply by the page count.
+inline constexpr std::size_t kMaxPdfContentReferences = std::size_t{1} << 20;
 
 // LaTeX commands nested deeper than this inside each other's braced
 // arguments are stripped flat rather than cleaned recursively, so hostile

@@ -185,6 +185,34 @@ inline std::string pdf_of_pages(std::size_t pages) {
   return writer.build("/Root 1 0 R");
 }
 
+// `pages` pages under one /Pages node; page i names the streams
+// `contents(i)` (written inside "/Contents [...]"), and object 4 is a
+// FlateDecode stream of `zeros` zero bytes that any page may name. The
+// /Pages node carries `padding` bytes of padding and an /Extra entry
+// that every page inherits; a page whose `contents` are empty has no
+// /Contents of its own.
+template <typename Contents>
+std::string pdf_pages_naming(std::size_t pages, Contents contents, std::uint64_t zeros,
+                             std::size_t padding = 0, std::string_view extra = "") {
+  pdf::testing::PdfWriter writer;
+  std::string kids;
+  for (std::size_t page = 0; page < pages; ++page) kids += std::to_string(10 + 2 * page) + " 0 R ";
+  writer.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  writer.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " /Padding (" +
+                       std::string(padding, ' ') + ") /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> " +
+                       std::string(extra) + " >>");
+  writer.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  writer.stream(4, "/Filter /FlateDecode", as_string(deflated_zeros(zeros, Framing::Zlib)));
+  for (std::size_t page = 0; page < pages; ++page) {
+    const auto number = static_cast<std::uint32_t>(10 + 2 * page);
+    const std::string named = contents(page, number + 1);
+    writer.object(number,
+                  "<< /Type /Page /Parent 2 0 R" + (named.empty() ? "" : " /Contents [" + named + "]") + " >>");
+    writer.stream(number + 1, "", "BT /F1 12 Tf 72 700 Td (" + letters_word(page) + ") Tj ET");
+  }
+  return writer.build("/Root 1 0 R");
+}
+
 // JSON arrays nested `depth` deep.
 inline std::string nested_json(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');

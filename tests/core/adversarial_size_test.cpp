@@ -116,6 +116,82 @@ TEST(AdversarialSizes, PdfStreamBombBecomesAPageWarning) {
             "PDF error: FlateDecode failed: output exceeds the 1 GiB decompression limit");
 }
 
+// A stream named again and again is decoded once, and its mentions read at
+// most the per-document budget, charged in page order, so the same mentions
+// are read whatever the thread count.
+TEST(AdversarialSizes, RepeatedContentStreamsShareOneBudget) {
+  ASSERT_EQ(limits::kMaxPdfRepeatedContentBytes, kGiB / 4);
+  constexpr std::uint64_t kZeros = std::uint64_t{100} << 20;  // two mentions fit, a third does not
+  using Contents = std::function<std::string(std::size_t, std::uint32_t)>;
+  struct Case {
+    const char* what;
+    std::size_t pages;
+    Contents contents;
+    std::vector<std::size_t> warnings;  // per page
+  };
+  const Case cases[] = {
+      {"one page naming it five times", 1,
+       [](std::size_t, std::uint32_t own) { return std::to_string(own) + " 0 R 4 0 R 4 0 R 4 0 R 4 0 R 4 0 R"; },
+       {3}},
+      {"four pages naming it once each", 4,
+       [](std::size_t, std::uint32_t own) { return std::to_string(own) + " 0 R 4 0 R"; }, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::string data = pdf_pages_naming(c.pages, c.contents, kZeros);
+    for (std::size_t threads : {1, 2}) {
+      auto document = pdf::extract_pdf(Bytes(data.begin(), data.end()), source::Source{}, "pdf-native", threads);
+      ASSERT_TRUE(document.ok());
+      ASSERT_EQ(document.value().pages.size(), c.pages);
+      const std::set<std::string> words = words_of(document.value());
+      for (std::size_t page = 0; page < c.pages; ++page) {
+        const std::vector<ir::Warning>& warnings = document.value().pages[page].warnings;
+        EXPECT_EQ(warnings.size(), c.warnings[page]) << c.what << ", page " << page << ", threads " << threads;
+        for (const ir::Warning& warning : warnings) {
+          EXPECT_EQ(warning.message,
+                    "PDF error: content stream not read again: streams named more than once exceed the 256 MiB "
+                    "read per document");
+        }
+        EXPECT_TRUE(words.contains(letters_word(page))) << c.what << ", page " << page;
+      }
+    }
+  }
+}
+
+// 2,000 pages inherit from one /Pages node padded to 8 MiB: what they inherit
+// is read from it once, not once per page.
+TEST(AdversarialSizes, ManyPagesUnderOneLongParent) {
+  constexpr std::size_t kPages = 2000;
+  const auto own_stream = [](std::size_t, std::uint32_t own) { return std::to_string(own) + " 0 R"; };
+  const ir::Document document = pdf_document(pdf_pages_naming(kPages, own_stream, 0, std::size_t{8} << 20));
+  ASSERT_EQ(document.pages.size(), kPages);
+  const std::set<std::string> words = words_of(document);
+  for (std::size_t page : {std::size_t{0}, kPages / 2, kPages - 1}) {
+    EXPECT_TRUE(words.contains(letters_word(page))) << page;
+    EXPECT_EQ(document.pages[page].width, 612.0f);
+  }
+}
+
+// Every page inherits a /Contents of 100,000 references: the references read
+// per document are capped, and each page past the cap says how many it skipped.
+TEST(AdversarialSizes, InheritedContentReferencesAreCapped) {
+  ASSERT_EQ(limits::kMaxPdfContentReferences, std::size_t{1} << 20);
+  std::string inherited = "/Contents [";
+  for (int i = 0; i < 100000; ++i) inherited += "4 0 R ";
+  inherited += "]";
+  const auto none = [](std::size_t, std::uint32_t) { return std::string(); };
+  const ir::Document document = pdf_document(pdf_pages_naming(20, none, 0, 0, inherited));
+  ASSERT_EQ(document.pages.size(), 20u);
+  EXPECT_TRUE(document.pages[9].warnings.empty());
+  const auto skipped = [](std::size_t count) {
+    return "PDF error: " + std::to_string(count) +
+           " content stream references past the 1048576 read per document were skipped";
+  };
+  ASSERT_EQ(document.pages[10].warnings.size(), 1u);
+  EXPECT_EQ(document.pages[10].warnings[0].message, skipped(100000 * 11 - (std::size_t{1} << 20)));
+  ASSERT_EQ(document.pages[19].warnings.size(), 1u);
+  EXPECT_EQ(document.pages[19].warnings[0].message, skipped(100000));
+}
+
 // JSON nesting past the depth limit fails at the first bracket too deep,
 // through every entry point that reads JSON, long before the end of the text.
 TEST_F(AdversarialFiles, JsonNestingPastTheLimitFailsEverywhere) {

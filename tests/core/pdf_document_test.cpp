@@ -172,14 +172,24 @@ TEST(PdfDocument, ParentCyclesAreBounded) {
   EXPECT_EQ(load(data).pages.at(0).width, 10.0f);
 }
 
-TEST(PdfDocument, InheritedTextIsBounded) {
-  const std::string huge(limits::kMaxPdfInheritedTextBytes, ' ');
+TEST(PdfDocument, LongAncestorsAreInheritedFrom) {
+  const std::string huge(std::size_t{16} << 20, ' ');
   const std::string data = PdfWriter()
-                               .object(1, "<< /Type /Pages /MediaBox [0 0 10 20] /Padding (" + huge + ") >>")
+                               .object(1, "<< /Type /Pages /Padding (" + huge + ") /MediaBox [0 0 10 20] >>")
                                .object(2, "<< /Type /Pages /Kids [3 0 R] /Parent 1 0 R >>")
                                .object(3, "<< /Type /Page /Parent 2 0 R >>")
                                .build();
-  EXPECT_EQ(load(data).pages.at(0).width, 612.0f);  // the oversized ancestor is not appended
+  EXPECT_EQ(load(data).pages.at(0).width, 10.0f);
+}
+
+TEST(PdfDocument, InheritedValuesAreReadFromTheTextHoldingTheKey) {
+  // The page's "/MediaBox 7 0 R" has no array after it in the page's own
+  // text; the "[" of the parent's /Kids must not be read as its value.
+  const std::string data = PdfWriter()
+                               .object(1, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>")
+                               .object(2, "<< /Type /Page /Parent 1 0 R /MediaBox 7 0 R >>")
+                               .build();
+  EXPECT_EQ(load(data).pages.at(0).width, 612.0f);
 }
 
 TEST(PdfDocument, EncryptionAndObjectStreamWarningsInOrder) {
