@@ -26,7 +26,7 @@ Result<source::Source> load_source(InputFormat format, const std::string& path) 
     case InputFormat::Xml:
       return source::Source::from_text_or_gzip_path(path, std::move(label));
     default:
-      return source::Source::from_binary_path(path, std::move(label));
+      return source::Source::from_binary_path_bytes_only(path, std::move(label));
   }
 }
 

@@ -66,6 +66,12 @@ Result<Source> Source::from_binary_path(const std::string& path, std::string lab
   return Source{std::move(text), std::move(label), std::move(bytes).value(), util::decode_utf8_lossy(path)};
 }
 
+Result<Source> Source::from_binary_path_bytes_only(const std::string& path, std::string label) {
+  auto bytes = read_file(path);
+  if (!bytes.ok()) return std::move(bytes).error();
+  return Source{std::string(), std::move(label), std::move(bytes).value(), util::decode_utf8_lossy(path)};
+}
+
 Result<Source> Source::from_text_or_gzip_path(const std::string& path, std::string label) {
   auto bytes = read_file(path);
   if (!bytes.ok()) return std::move(bytes).error();

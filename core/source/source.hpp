@@ -24,6 +24,10 @@ struct Source {
 
   static Source from_text(std::string_view text);
   static Result<Source> from_binary_path(const std::string& path, std::string label);
+  // The same with `text` left empty. The engines of binary formats read
+  // only `bytes`, and the lossy text of a large PDF costs about an eighth of
+  // loading it, so path loading skips it.
+  static Result<Source> from_binary_path_bytes_only(const std::string& path, std::string label);
   static Result<Source> from_text_or_gzip_path(const std::string& path, std::string label);
 };
 

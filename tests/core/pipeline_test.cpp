@@ -156,14 +156,16 @@ TEST_F(PipelineFiles, LoadSourceReadsEachFormatItsWay) {
     auto good = load_source(c.format, valid);
     ASSERT_TRUE(good.ok()) << c.label;
     EXPECT_EQ(good.value().format, c.label);
-    EXPECT_EQ(good.value().text, "plain");
+    // Binary engines read only the bytes, so no lossy text is made for them.
+    EXPECT_EQ(good.value().text, c.text ? "plain" : "") << c.label;
     EXPECT_EQ(good.value().path, valid);
     EXPECT_EQ(good.value().bytes, (std::vector<std::uint8_t>{'p', 'l', 'a', 'i', 'n'}));
 
     auto bad = load_source(c.format, invalid);
     EXPECT_EQ(bad.ok(), !c.text) << c.label;
     if (bad.ok()) {
-      EXPECT_EQ(bad.value().text, "\xEF\xBF\xBD\xEF\xBF\xBD") << c.label;
+      EXPECT_EQ(bad.value().text, "") << c.label;
+      EXPECT_EQ(bad.value().bytes, (std::vector<std::uint8_t>{0xFF, 0xFE})) << c.label;
     }
   }
 }
