@@ -197,8 +197,10 @@ NamedRefs resolve_named_resource_refs(std::string_view resource_text, std::strin
                                       const ObjectIndex& index) {
   const auto rest = after_key(resource_text, key);
   if (!rest) return {};
-  const std::size_t open = rest->find("<<");
-  if (open != std::string_view::npos) {
+  // Only a dictionary right after the key is the inline one: in
+  // "/Font 5 0 R /ExtGState << /Gs1 7 0 R >>" the graphics states are not fonts.
+  const std::size_t open = skip_pdf_white_space(*rest, 0);
+  if (rest->substr(open, 2) == "<<") {
     const std::size_t close = rest->find(">>", open + 2);
     if (close != std::string_view::npos) {
       NamedRefs inline_refs = parse_named_refs(rest->substr(open + 2, close - open - 2));

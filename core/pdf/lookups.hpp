@@ -49,7 +49,7 @@ NamedRefs parse_named_refs(std::string_view text);
 std::optional<std::string_view> resolve_resource_body(std::string_view page_text, const ObjectIndex& index);
 
 // The named references of the resource sub-dictionary key ("/Font", "/XObject"),
-// written inline or as an indirect object.
+// written inline (a "<<" right after the key) or as an indirect object.
 NamedRefs resolve_named_resource_refs(std::string_view resource_text, std::string_view key,
                                       const ObjectIndex& index);
 

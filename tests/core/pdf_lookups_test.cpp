@@ -91,6 +91,23 @@ TEST(PdfLookups, ResourceResolution) {
   EXPECT_EQ(resolve_resource_body("/Resources << /Font 10 0 R >>", index), std::nullopt);
 }
 
+// The inline dictionary is the one right after the key; a later one belongs
+// to another key (sgame.pdf of texlive-games has "/Font 32 0 R" then
+// "/ExtGState << /Gs21 21 0 R >>").
+TEST(PdfLookups, InlineResourcesStartRightAfterTheKey) {
+  const ObjectIndex index = index_of({{32, "<< /F4 30 0 R >>"}});
+  struct Case {
+    std::string_view text;
+    NamedRefs fonts;
+  };
+  for (const Case& c : {Case{"/Font 32 0 R\r\n/ExtGState <<\r\n/Gs21 21 0 R\r\n>>", {{"F4", 30}}},
+                        Case{"/Font<</F1 5 0 R>>", {{"F1", 5}}},
+                        Case{"/Font \n << /F1 5 0 R >> /ExtGState << /G 7 0 R >>", {{"F1", 5}}},
+                        Case{"/Font /Helvetica /ExtGState << /G 7 0 R >>", {}}}) {
+    EXPECT_EQ(resolve_named_resource_refs(c.text, "/Font", index), c.fonts) << c.text;
+  }
+}
+
 // Object bodies are decoded once; invalid UTF-8 becomes U+FFFD in the text only.
 TEST(PdfObjectRecord, LossyTextIsKeptBesideTheBytes) {
   const PdfObject object(4, 0, std::string("(caf\xE9)"));
