@@ -8,10 +8,16 @@ the only one reported as crashed, and the rest of the batch goes on on a fresh p
 
 from __future__ import annotations
 
+import ctypes
 import os
 from concurrent.futures import Future, ProcessPoolExecutor
 from concurrent.futures.process import BrokenProcessPool
 from typing import Any, Callable, Generator, Iterable, Iterator, List, NamedTuple, Optional, TypeVar
+
+# glibc's mallopt parameters (malloc.h) and the bound given to both in workers.
+M_TRIM_THRESHOLD = -1
+M_MMAP_THRESHOLD = -3
+KEPT_MEMORY = 1 << 30
 
 # Items sent to one worker at a time, at most, and chunks aimed at per worker.
 MAX_CHUNK = 16
@@ -37,6 +43,23 @@ def worker_count(jobs: Optional[int], items: int) -> int:
     elif jobs < 1:
         raise ValueError(f"jobs must be at least 1, not {jobs}")
     return max(1, min(jobs, items))
+
+
+def keep_freed_memory() -> None:
+    """Lets a worker's allocator keep freed memory and serve large blocks from it.
+
+    Every document's JSON (and the str made of it) is a new block of up to hundreds of
+    megabytes. By default glibc maps such a block afresh and unmaps it when freed, so each of
+    its pages faults in again for the next file; on machines where page faults are dear that
+    is a third of the load. Worker processes are scrivex's own, so they keep what they free
+    (a caller's process is left as it is). Elsewhere than glibc nothing changes.
+    """
+    try:
+        mallopt = ctypes.CDLL(None).mallopt
+    except (OSError, AttributeError):
+        return
+    mallopt(M_MMAP_THRESHOLD, KEPT_MEMORY)
+    mallopt(M_TRIM_THRESHOLD, KEPT_MEMORY)
 
 
 def chunk_size(items: int, workers: int) -> int:
@@ -72,7 +95,7 @@ class _Batch(NamedTuple):
     @staticmethod
     def start(function: Callable[[Item], Result], items: List[Item], workers: int) -> _Batch:
         size = chunk_size(len(items), workers)
-        pool = ProcessPoolExecutor(max_workers=workers)
+        pool = ProcessPoolExecutor(max_workers=workers, initializer=keep_freed_memory)
         chunks = [items[start:start + size] for start in range(0, len(items), size)]
         return _Batch(pool, [pool.submit(_run_chunk, function, chunk) for chunk in chunks], size)
 
@@ -116,7 +139,7 @@ def _isolated(function: Callable[[Item], Result], items: List[Item],
               crashed: Callable[[Item], Result]) -> Iterator[Result]:
     """Each item in a process of its own, so a crash is pinned on the item that caused it."""
     for item in items:
-        with ProcessPoolExecutor(max_workers=1) as pool:
+        with ProcessPoolExecutor(max_workers=1, initializer=keep_freed_memory) as pool:
             future: Future[Result] = pool.submit(function, item)
             try:
                 yield future.result()

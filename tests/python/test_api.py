@@ -2,6 +2,7 @@
 
 import json
 import os
+import resource
 from pathlib import Path
 
 import pytest
@@ -172,3 +173,19 @@ CRASH_CASES = [
 def test_a_dying_worker_fails_only_its_own_item(items, jobs):
     results = list(ordered_map(exit_on_poison, items, jobs, crashed=lambda item: f"crashed:{item}"))
     assert results == [f"crashed:{item}" if item == "poison" else item.upper() for item in items]
+
+
+def second_block_faults(size):
+    """Page faults of writing a block of `size` bytes a second time, after one was freed."""
+    first = b"x" * size
+    del first
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+    second = b"x" * size
+    del second
+    return resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before
+
+
+def test_workers_reuse_the_memory_they_free():
+    size = 64 << 20  # 16,384 pages of 4 KiB, all faulted in again were the block unmapped
+    faults = list(ordered_map(second_block_faults, [size, size], 2, crashed=lambda item: None))
+    assert all(count < 1024 for count in faults), faults
