@@ -46,7 +46,8 @@ class DictionaryReader {
   // The object whose text answers key for this page: the page itself when
   // its own text holds the key, else the nearest ancestor that does.
   const PdfObject* holder_of(const PageSeed& seed, Key key) {
-    if (holds(*seed.page, key)) return seed.page.get();
+    // A page's own text is read by that page only: nothing to remember.
+    if (seed.page->text().find(kKeyText[key]) != std::string_view::npos) return seed.page.get();
     auto [at, added] = chain_holders_.try_emplace({seed.ancestors.get(), key}, nullptr);
     if (added) {
       for (const ObjectHandle& ancestor : *seed.ancestors) {
@@ -69,6 +70,7 @@ class DictionaryReader {
   T value_of(const PageSeed& seed, Key key, ByObject<T>& memo, Parse parse) {
     const PdfObject* holder = holder_of(seed, key);
     if (holder == nullptr) return T{};
+    if (holder == seed.page.get()) return parse(holder->text());
     return memoised(*holder, memo, parse);
   }
 
@@ -82,9 +84,7 @@ class DictionaryReader {
   // The page's indirect /Resources object, or null when its resources are
   // inline or absent (then the dictionary itself is the resource text).
   const PdfObject* resource_object(const PageSeed& seed) {
-    const PdfObject* holder = holder_of(seed, kResources);
-    if (holder == nullptr) return nullptr;
-    const auto number = memoised(*holder, resource_numbers_, [](std::string_view text) {
+    const auto number = value_of(seed, kResources, resource_numbers_, [](std::string_view text) {
       return parse_direct_ref_after_key(text, kKeyText[kResources]);
     });
     return number ? index_.find(*number) : nullptr;
