@@ -45,21 +45,21 @@ def worker_count(jobs: Optional[int], items: int) -> int:
     return max(1, min(jobs, items))
 
 
-def keep_freed_memory() -> None:
+def keep_freed_memory() -> bool:
     """Lets a worker's allocator keep freed memory and serve large blocks from it.
 
     Every document's JSON (and the str made of it) is a new block of up to hundreds of
     megabytes. By default glibc maps such a block afresh and unmaps it when freed, so each of
     its pages faults in again for the next file; on machines where page faults are dear that
     is a third of the load. Worker processes are scrivex's own, so they keep what they free
-    (a caller's process is left as it is). Elsewhere than glibc nothing changes.
+    (a caller's process is left as it is). Elsewhere than glibc's allocator nothing changes;
+    the result says whether the allocator took the setting.
     """
     try:
         mallopt = ctypes.CDLL(None).mallopt
     except (OSError, AttributeError):
-        return
-    mallopt(M_MMAP_THRESHOLD, KEPT_MEMORY)
-    mallopt(M_TRIM_THRESHOLD, KEPT_MEMORY)
+        return False
+    return bool(mallopt(M_MMAP_THRESHOLD, KEPT_MEMORY)) and bool(mallopt(M_TRIM_THRESHOLD, KEPT_MEMORY))
 
 
 def chunk_size(items: int, workers: int) -> int:

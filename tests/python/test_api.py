@@ -9,7 +9,7 @@ import pytest
 
 import _scrivex
 import scrivex
-from scrivex._parallel import ordered_map
+from scrivex._parallel import keep_freed_memory, ordered_map
 
 TEXT = "Title\n\nFirst paragraph\nwrapped.\n\nSecond.\n"
 
@@ -176,7 +176,10 @@ def test_a_dying_worker_fails_only_its_own_item(items, jobs):
 
 
 def second_block_faults(size):
-    """Page faults of writing a block of `size` bytes a second time, after one was freed."""
+    """Page faults of writing a block of `size` bytes a second time, after one was freed; None
+    where the allocator is not glibc's (an AddressSanitizer run preloads its own)."""
+    if not keep_freed_memory():  # the worker already asked; asking again tells the answer
+        return None
     first = b"x" * size
     del first
     before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
@@ -187,5 +190,7 @@ def second_block_faults(size):
 
 def test_workers_reuse_the_memory_they_free():
     size = 64 << 20  # 16,384 pages of 4 KiB, all faulted in again were the block unmapped
-    faults = list(ordered_map(second_block_faults, [size, size], 2, crashed=lambda item: None))
+    faults = list(ordered_map(second_block_faults, [size, size], 2, crashed=lambda item: "crashed"))
+    if None in faults:
+        pytest.skip("the allocator is not glibc's")
     assert all(count < 1024 for count in faults), faults
