@@ -126,10 +126,10 @@ std::vector<float> qualifying_right_edges(std::span<const std::vector<TextRun>> 
   std::vector<float> edges;
   qualifying = 0;
   for (const std::vector<TextRun>& cells : line_cells) {
-    if (cells.empty() || cells_contain_prose(cells)) continue;
+    // The figure count first: it rules out most lines, and the prose test costs more.
     const auto figures = std::count_if(cells.begin(), cells.end(),
                                        [](const TextRun& cell) { return is_table_figure(cell.text); });
-    if (static_cast<std::size_t>(figures) < kMinLineFigures) continue;
+    if (static_cast<std::size_t>(figures) < kMinLineFigures || cells_contain_prose(cells)) continue;
     ++qualifying;
     for (const TextRun& cell : cells) {
       if (is_table_figure(cell.text)) edges.push_back(cell.x + cell.width);
@@ -309,10 +309,15 @@ std::vector<std::size_t> collect_figure_column_rows(std::span<const TextLine> li
 
 std::optional<DetectedTable> detect_figure_column_table(std::uint64_t page_number,
                                                         std::span<const TextLine> lines) {
+  ImpliedCells cells(lines);
+  return detect_figure_column_table(page_number, lines, cells);
+}
+
+std::optional<DetectedTable> detect_figure_column_table(std::uint64_t page_number,
+                                                        std::span<const TextLine> lines, ImpliedCells& cells) {
   std::vector<std::vector<TextRun>> line_cells;
   line_cells.reserve(lines.size());
-  for (const TextLine& line : lines)
-    line_cells.push_back(coalesce_currency_prefixes(implied_table_cells(line)));
+  for (std::size_t i = 0; i < lines.size(); ++i) line_cells.push_back(coalesce_currency_prefixes(cells.of(i)));
   const std::optional<detail::FigureColumns> columns = detail::find_figure_columns(line_cells);
   if (!columns) return std::nullopt;
   const std::vector<std::size_t> rows =

@@ -32,9 +32,14 @@ std::vector<ir::TableBlock> detect_page_tables(std::uint64_t page_number, std::s
       if (!used[i]) free.push_back(i);
     }
     if (free.size() < kMinFreeLines) break;
-    std::vector<TextLine> candidates;
-    candidates.reserve(free.size());
-    for (const std::size_t i : free) candidates.push_back(lines[i]);
+    // Until a table takes lines, the free lines are all of them: no copy.
+    std::vector<TextLine> taken_out;
+    std::span<const TextLine> candidates = lines;
+    if (free.size() < lines.size()) {
+      taken_out.reserve(free.size());
+      for (const std::size_t i : free) taken_out.push_back(lines[i]);
+      candidates = taken_out;
+    }
     std::optional<DetectedTable> found = detect_table(page_number, candidates, segments);
     if (!found || found->line_indices.empty()) break;
     for (const std::size_t p : found->line_indices) {

@@ -95,14 +95,20 @@ bool later_cell_has_digit(std::span<const TextRun> cells) {
 
 std::vector<TextRun> implied_table_cells(const TextLine& line) {
   if (line.runs.size() <= 1) return line.runs;
-  std::vector<TextRun> runs = line.runs;
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const TextRun& a, const TextRun& b) { return total_less(a.x, b.x); });
+  const auto x_less = [](const TextRun& a, const TextRun& b) { return total_less(a.x, b.x); };
+  // Runs usually come in x order already; only a line that is not is copied to sort.
+  std::vector<TextRun> sorted;
+  std::span<const TextRun> runs = line.runs;
+  if (!std::is_sorted(runs.begin(), runs.end(), x_less)) {
+    sorted = line.runs;
+    std::stable_sort(sorted.begin(), sorted.end(), x_less);
+    runs = sorted;
+  }
   const float threshold = cell_gap_threshold(line);
   std::vector<TextRun> cells;
   std::size_t start = 0;
   auto close_group = [&](std::size_t end) {
-    const auto group = std::span<const TextRun>(runs).subspan(start, end - start);
+    const auto group = runs.subspan(start, end - start);
     if (auto cell = cell_from_group(group)) cells.push_back(std::move(*cell));
     start = end;
   };
@@ -113,9 +119,18 @@ std::vector<TextRun> implied_table_cells(const TextLine& line) {
   return cells;
 }
 
-bool line_is_data_row(const TextLine& line, std::size_t min_cells) {
-  const std::vector<TextRun> cells = implied_table_cells(line);
+bool cells_are_data_row(std::span<const TextRun> cells, std::size_t min_cells) {
   return cells.size() >= std::max<std::size_t>(min_cells, 2) && detail::later_cell_has_digit(cells);
+}
+
+bool line_is_data_row(const TextLine& line, std::size_t min_cells) {
+  return cells_are_data_row(implied_table_cells(line), min_cells);
+}
+
+const std::vector<TextRun>& ImpliedCells::of(std::size_t line) {
+  std::optional<std::vector<TextRun>>& cells = cells_[line];
+  if (!cells) cells = implied_table_cells(lines_[line]);
+  return *cells;
 }
 
 void record_table_row_group(std::optional<std::vector<TableRowCandidate>>& best,

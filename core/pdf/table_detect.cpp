@@ -155,8 +155,9 @@ std::optional<DetectedTable> detect_table(std::uint64_t page_number, std::span<c
     if (auto table = detail::detect_ruled_grid_table(page_number, lines, xs, ys)) return table;
   }
   if (auto table = detail::detect_aligned_rows_table(page_number, lines)) return table;
-  if (auto table = detect_figure_column_table(page_number, lines)) return table;
-  return detail::detect_row_group_table(page_number, lines);
+  ImpliedCells cells(lines);
+  if (auto table = detect_figure_column_table(page_number, lines, cells)) return table;
+  return detail::detect_row_group_table(page_number, lines, cells);
 }
 
 }  // namespace scrivex_core::pdf

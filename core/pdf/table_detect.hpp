@@ -38,6 +38,18 @@ struct CellColumnSpans {
   std::vector<std::vector<bool>> covered;
 };
 
+// The implied cells of a list of lines, each line's worked out once, on
+// first use: the detectors ask for the same lines' cells again and again.
+class ImpliedCells {
+ public:
+  explicit ImpliedCells(std::span<const TextLine> lines) : lines_(lines), cells_(lines.size()) {}
+  const std::vector<TextRun>& of(std::size_t line);
+
+ private:
+  std::span<const TextLine> lines_;
+  std::vector<std::optional<std::vector<TextRun>>> cells_;
+};
+
 // The first table that the four detectors find, tried in their order.
 std::optional<DetectedTable> detect_table(std::uint64_t page_number, std::span<const TextLine> lines,
                                           std::span<const RulingSegment> segments);
@@ -50,6 +62,7 @@ std::vector<TextRun> implied_table_cells(const TextLine& line);
 
 // At least max(min_cells, 2) cells and a digit in a cell after the first.
 bool line_is_data_row(const TextLine& line, std::size_t min_cells);
+bool cells_are_data_row(std::span<const TextRun> cells, std::size_t min_cells);
 
 // Keeps the best-scoring row group (rows x first-row cells); earliest on ties.
 void record_table_row_group(std::optional<std::vector<TableRowCandidate>>& best,
@@ -74,6 +87,8 @@ std::vector<ir::Block> place_tables_among_blocks(std::vector<ir::TextBlock> bloc
 // Figure-column statements: label column plus right-aligned figure columns.
 std::optional<DetectedTable> detect_figure_column_table(std::uint64_t page_number,
                                                         std::span<const TextLine> lines);
+std::optional<DetectedTable> detect_figure_column_table(std::uint64_t page_number,
+                                                        std::span<const TextLine> lines, ImpliedCells& cells);
 
 std::optional<DetectedTable> build_columnar_table(std::uint64_t page_number, std::span<const TextLine> lines,
                                                   std::span<const std::vector<TextRun>> line_cells,

@@ -49,5 +49,7 @@ std::optional<DetectedTable> detect_aligned_rows_table(std::uint64_t page_number
 
 std::optional<DetectedTable> detect_row_group_table(std::uint64_t page_number,
                                                     std::span<const TextLine> lines);
+std::optional<DetectedTable> detect_row_group_table(std::uint64_t page_number, std::span<const TextLine> lines,
+                                                    ImpliedCells& cells);
 
 }  // namespace scrivex_core::pdf::detail

@@ -65,19 +65,22 @@ std::vector<std::size_t> place_runs(std::span<const TextLine> lines, std::span<c
   return used;
 }
 
-// Runs in reading order: baseline bucket from the top, then x.
-void sort_for_reading(std::vector<TextRun>& runs) {
-  std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
-    const float ka = std::round(a.baseline / kBaselineBucket);
-    const float kb = std::round(b.baseline / kBaselineBucket);
-    if (total_order_key(ka) != total_order_key(kb)) return total_less(kb, ka);
-    return total_less(a.x, b.x);
-  });
+// Reading order: baseline bucket from the top, then x.
+bool reads_before(const TextRun& a, const TextRun& b) {
+  const float ka = std::round(a.baseline / kBaselineBucket);
+  const float kb = std::round(b.baseline / kBaselineBucket);
+  if (total_order_key(ka) != total_order_key(kb)) return total_less(kb, ka);
+  return total_less(a.x, b.x);
 }
 
-std::string reading_text(std::vector<TextRun> runs) {
-  sort_for_reading(runs);
-  return clean_pdf_line_text(join_runs_spaced(runs));
+// The runs' text in reading order; runs already in that order (the usual
+// case) are read where they are.
+std::string reading_text(std::span<const TextRun> runs) {
+  if (std::is_sorted(runs.begin(), runs.end(), reads_before))
+    return clean_pdf_line_text(join_runs_spaced(runs));
+  std::vector<TextRun> sorted(runs.begin(), runs.end());
+  std::stable_sort(sorted.begin(), sorted.end(), reads_before);
+  return clean_pdf_line_text(join_runs_spaced(sorted));
 }
 
 bool is_prose_row(const std::vector<GridCell>& row) {
@@ -104,7 +107,7 @@ void join_prose_row(std::vector<GridCell>& row) {
     runs.insert(runs.end(), cell.runs.begin(), cell.runs.end());
     cell.text.clear();
   }
-  row.front().text = reading_text(std::move(runs));
+  row.front().text = reading_text(runs);
 }
 
 bool row_has_text(const std::vector<GridCell>& row) {

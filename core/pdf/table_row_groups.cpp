@@ -53,12 +53,13 @@ bool joins_group(const Group& group, const TableRowCandidate& candidate) {
   return highest_y(group.back().cells) - highest_y(candidate.cells) <= kMaxRowStep;
 }
 
-std::optional<Group> best_row_group(std::span<const TextLine> lines) {
+std::optional<Group> best_row_group(std::span<const TextLine> lines, ImpliedCells& cells) {
   std::optional<Group> best;
   Group group;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    TableRowCandidate candidate{implied_table_cells(lines[i]), i};
-    if (candidate.cells.size() < kMinRowCells || !later_cell_has_digit(candidate.cells)) continue;
+    const std::vector<TextRun>& line_cells = cells.of(i);
+    if (line_cells.size() < kMinRowCells || !later_cell_has_digit(line_cells)) continue;
+    TableRowCandidate candidate{line_cells, i};
     if (!joins_group(group, candidate)) {
       record_table_row_group(best, std::move(group));
       group.clear();
@@ -93,8 +94,8 @@ bool is_group_row(const Group& group, std::size_t line_index) {
 }
 
 // Lines above the first row that may hold its header, highest first.
-std::vector<std::size_t> header_line_candidates(std::span<const TextLine> lines, const Group& group,
-                                                const FirstRowExtent& e) {
+std::vector<std::size_t> header_line_candidates(std::span<const TextLine> lines, ImpliedCells& cells,
+                                                const Group& group, const FirstRowExtent& e) {
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ir::BBox& box = lines[i].bbox;
@@ -103,7 +104,7 @@ std::vector<std::size_t> header_line_candidates(std::span<const TextLine> lines,
       continue;
     const std::string text = lowered_plain_text(lines[i]);
     if (text.size() >= 6 && text.starts_with("table ")) continue;
-    if (line_is_data_row(lines[i], group.front().cells.size())) continue;
+    if (cells_are_data_row(cells.of(i), group.front().cells.size())) continue;
     found.push_back(i);
   }
   std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
@@ -151,14 +152,14 @@ void add_to_slot(std::optional<TextRun>& slot, const TextRun& cell) {
   }
 }
 
-ImpliedTableHeader implied_header(std::span<const TextLine> lines, const Group& group,
+ImpliedTableHeader implied_header(std::span<const TextLine> lines, ImpliedCells& cells, const Group& group,
                                   const FirstRowExtent& e) {
   const std::vector<TextRun>& columns = group.front().cells;
   ImpliedTableHeader header;
   header.slots.resize(columns.size());
-  for (const std::size_t i : header_line_candidates(lines, group, e)) {
+  for (const std::size_t i : header_line_candidates(lines, cells, group, e)) {
     bool gave = false;
-    for (const TextRun& cell : implied_table_cells(lines[i])) {
+    for (const TextRun& cell : cells.of(i)) {
       if (util::count_scalars(cell.text) > kMaxHeaderCellChars) continue;
       const auto column = header_column(columns, cell);
       if (!column) continue;
@@ -226,13 +227,19 @@ void fill_with_first_row_header(ir::TableBlock& table, const Group& group) {
 
 std::optional<DetectedTable> detect_row_group_table(std::uint64_t page_number,
                                                     std::span<const TextLine> lines) {
-  const std::optional<Group> group = best_row_group(lines);
+  ImpliedCells cells(lines);
+  return detect_row_group_table(page_number, lines, cells);
+}
+
+std::optional<DetectedTable> detect_row_group_table(std::uint64_t page_number, std::span<const TextLine> lines,
+                                                    ImpliedCells& cells) {
+  const std::optional<Group> group = best_row_group(lines, cells);
   if (!group) return std::nullopt;
   const FirstRowExtent e = first_row_extent(group->front().cells);
   if (group->size() < kMinUncaptionedRows && !has_caption_line(lines, e.max_y, e.min_x, e.max_right))
     return std::nullopt;
 
-  const ImpliedTableHeader header = implied_header(lines, *group, e);
+  const ImpliedTableHeader header = implied_header(lines, cells, *group, e);
   DetectedTable result;
   if (has_header_text(header)) {
     fill_with_slot_header(result.table, *group, header);

@@ -158,15 +158,18 @@ bool starts_with_numbered_step(std::string_view text) {
 bool is_numeric_value(std::string_view text) {
   const std::string_view trimmed = util::trim(text);
   bool has_digit = false;
-  bool allowed = true;
-  util::for_each_char(trimmed, [&](char32_t c) {
+  // Stops at the first character that no number holds: most texts are words.
+  for (std::size_t pos = 0; pos < trimmed.size();) {
+    const util::DecodedChar decoded = util::decode_utf8_at(trimmed, pos);
+    const char32_t c = decoded.value;
     if (c >= U'0' && c <= U'9') {
       has_digit = true;
     } else if (kNumericValueSigns.find(c) == std::u32string_view::npos) {
-      allowed = false;
+      return false;
     }
-  });
-  return has_digit && allowed;
+    pos += decoded.length;
+  }
+  return has_digit;
 }
 
 }  // namespace scrivex_core::pdf
