@@ -112,7 +112,10 @@ bool needs_space(const std::string& built, const TextRun& previous, const TextRu
 
 std::string join_runs_spaced(std::span<const TextRun> runs) {
   const std::optional<float> statistics = statistics_threshold(runs);
+  std::size_t length = 0;
+  for (const TextRun& run : runs) length += run.text.size() + 1;
   std::string out;
+  out.reserve(length);
   const TextRun* previous = nullptr;
   bool previous_word_sized = false;
   for (const TextRun& run : runs) {

@@ -61,7 +61,7 @@ std::string block_kind(float line_size, float body_size, std::string_view text) 
 std::vector<ir::Span> line_spans(std::span<const TextRun> runs) {
   std::vector<ir::Span> spans;
   for (const TextRun& run : runs) {
-    std::string text = repair_pdf_math_notation(normalize_pdf_token(run.text));
+    std::string text = detail::repair_pdf_math_notation_owned(normalize_pdf_token(run.text));
     if (text.empty()) continue;
     ir::Span span;
     span.text = std::move(text);

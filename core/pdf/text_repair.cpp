@@ -1,7 +1,10 @@
 // Token normalisation and line cleaning of PDF text.
 #include "core/pdf/text_repair.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -93,6 +96,32 @@ constexpr std::array<Replacement, 24> kBrokenWords = {{
     {"import ant", "important"},
     {"sp ecified", "specified"},
 }};
+
+// For each byte, the broken words (bit i for kBrokenWords[i]) whose first
+// space is followed by that byte: a line is checked once, space by space,
+// instead of once per broken word.
+constexpr std::array<std::uint32_t, 256> kBrokenWordsByNextByte = [] {
+  std::array<std::uint32_t, 256> masks{};
+  for (std::size_t i = 0; i < kBrokenWords.size(); ++i) {
+    const std::string_view from = kBrokenWords[i].from;
+    masks[static_cast<unsigned char>(from[from.find(' ') + 1])] |= std::uint32_t{1} << i;
+  }
+  return masks;
+}();
+
+// Whether any broken word occurs in the text at all, as a substring.
+bool contains_broken_word(std::string_view text) {
+  for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
+    if (space + 1 >= text.size()) break;
+    for (std::uint32_t mask = kBrokenWordsByNextByte[static_cast<unsigned char>(text[space + 1])]; mask != 0;
+         mask &= mask - 1) {
+      const std::string_view from = kBrokenWords[static_cast<std::size_t>(std::countr_zero(mask))].from;
+      const std::size_t head = from.find(' ');
+      if (space >= head && text.substr(space - head).starts_with(from)) return true;
+    }
+  }
+  return false;
+}
 
 // Word pairs split inside the word that the merge walk joins again.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSplitWordPairs = {{
@@ -274,6 +303,7 @@ class WordJoiner {
 // reserved up front so the views into it stay valid.
 std::vector<std::string_view> normalized_tokens(std::string_view text, std::vector<std::string>& repaired) {
   std::vector<std::string_view> tokens = util::split_whitespace(text);
+  if (std::none_of(tokens.begin(), tokens.end(), has_non_ascii_or_tex_glyph)) return tokens;
   repaired.reserve(tokens.size());
   std::vector<std::string_view> kept;
   kept.reserve(tokens.size());
@@ -377,6 +407,7 @@ std::string normalize_pdf_token(std::string_view text) {
 }
 
 std::string clean_pdf_line_text(std::string_view text) {
+  if (text.empty()) return {};  // the empty cells of ruled grids are many
   // U+0085 is white space, so it becomes "..." before the text is split.
   std::string with_ellipsis;
   if (contains(text, "\u0085")) {
@@ -389,7 +420,10 @@ std::string clean_pdf_line_text(std::string_view text) {
   WordJoiner words(text.size());
   for (std::size_t i = 0; i < tokens.size();) i += merge_token(words, tokens, i);
   std::string line = words.take();
-  for (const Replacement& r : kBrokenWords) detail::replace_whole_words(line, r.from, r.to);
+  // Replacing needs an occurrence, so a line with none stays as it is throughout.
+  if (contains_broken_word(line)) {
+    for (const Replacement& r : kBrokenWords) detail::replace_whole_words(line, r.from, r.to);
+  }
   return detail::repair_pdf_math_notation_owned(std::move(line));
 }
 

@@ -1,5 +1,6 @@
 // Mathematics in PDF text: detection, rewriting as LaTeX, subscripts, and the
 // character-level tests the line and block stages share.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -119,6 +120,17 @@ bool is_control(char32_t c) {
 // Whether strip_pdf_control_glyphs would change the text: a control
 // character, or white space that is not a single inner ASCII space.
 bool needs_stripping(std::string_view text) {
+  // Plain ASCII (most lines) is answered byte by byte without decoding.
+  bool ascii_after_space = true;
+  std::size_t ascii_prefix = 0;
+  for (; ascii_prefix < text.size(); ++ascii_prefix) {
+    const auto byte = static_cast<unsigned char>(text[ascii_prefix]);
+    if (byte >= 0x80) break;
+    const bool space = util::is_ascii_white_space(byte);
+    if (is_control(byte) || (space && (byte != ' ' || ascii_after_space))) return true;
+    ascii_after_space = space;
+  }
+  if (ascii_prefix == text.size()) return ascii_after_space && !text.empty();
   bool needs = false;
   bool after_space = true;  // a space at the start is already wrong
   util::for_each_char(text, [&](char32_t c) {
@@ -247,12 +259,32 @@ bool is_script_char(char32_t c) {
 
 bool is_script_bracket(char c) { return c == '(' || c == ')' || c == '[' || c == ']'; }
 
+// Printable ASCII words parted by single spaces: no sign, mojibake, control
+// character or stray white space for the repair to act on.
+bool is_plain_ascii_line(std::string_view text) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  char previous = 0;
+  for (const char c : text) {
+    if (c < ' ' || c > '~' || (c == ' ' && previous == ' ')) return false;
+    previous = c;
+  }
+  return true;
+}
+
+// What can still make a plain ASCII line mathematical: an ellipsis or a marker.
+constexpr std::array<std::string_view, 3> kAsciiMathTriggers = {"...", kMathMarkers[0], kMathMarkers[1]};
+
 }  // namespace
 
 namespace detail {
 
 std::string repair_pdf_math_notation_owned(std::string text) {
-  for (const Replacement& r : kMathMojibake) replace_all(text, r.from, r.to);
+  // Most lines are plain words; the full repair leaves them as they are.
+  if (is_plain_ascii_line(text) && !contains_any(text, kAsciiMathTriggers)) return text;
+  // Every mojibake pattern starts with the byte C3.
+  if (text.find('\xC3') != std::string::npos) {
+    for (const Replacement& r : kMathMojibake) replace_all(text, r.from, r.to);
+  }
   if (!looks_like_pdf_math_notation(text)) return strip_control_glyphs_owned(std::move(text));
   for (const Replacement& r : kMathPhrases) replace_all(text, r.from, r.to);
   return strip_control_glyphs_owned(attach_subscripts(replace_latex_chars(text)));
@@ -267,7 +299,9 @@ std::string repair_pdf_math_notation(std::string_view text) {
 std::string strip_pdf_control_glyphs(std::string_view text) { return strip_control_glyphs_owned(std::string(text)); }
 
 bool looks_like_pdf_math_notation(std::string_view text) {
-  if (contains_any(text, kMathSigns)) return true;
+  // Every math sign is outside ASCII.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && contains_any(text, kMathSigns)) return true;
   if (contains(text, "...")) {
     std::string compact;
     compact.reserve(text.size());

@@ -8,13 +8,17 @@
 namespace scrivex_core::util {
 namespace {
 
-bool ascii_white_space(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
 // Finds the first (from the front) or last (from the back) non-white-space
 // character; returns the byte offset just past the trimmed region.
 std::size_t leading_space_length(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (!is_ascii_white_space(byte)) break;
+      ++pos;
+      continue;
+    }
     const DecodedChar decoded = decode_utf8_at(text, pos);
     if (!is_white_space(decoded.value) || !decoded.valid) break;
     pos += decoded.length;
@@ -30,15 +34,9 @@ std::size_t char_start_before(std::string_view text, std::size_t end) {
 
 }  // namespace
 
-bool is_white_space(char32_t c) {
-  if (c < 0x80) return ascii_white_space(c);
-  return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
+bool non_ascii_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
-bool is_alphabetic(char32_t c) {
-  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-  return u_isUAlphabetic(static_cast<UChar32>(c));
-}
+bool non_ascii_alphabetic(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
 
 bool is_numeric(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9';
@@ -96,6 +94,12 @@ std::string_view trim_start(std::string_view text) { return text.substr(leading_
 std::string_view trim_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (!is_ascii_white_space(last)) break;
+      --end;
+      continue;
+    }
     const std::size_t start = char_start_before(text, end);
     const DecodedChar decoded = decode_utf8_at(text, start);
     if (decoded.length != end - start || !decoded.valid || !is_white_space(decoded.value)) break;
@@ -113,12 +117,18 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
   std::size_t pos = 0, word_start = 0;
   bool in_word = false;
   while (pos < text.size()) {
-    const DecodedChar decoded = decode_utf8_at(text, pos);
-    const bool space = decoded.valid && is_white_space(decoded.value);
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    std::size_t length = 1;
+    bool space = is_ascii_white_space(byte);
+    if (byte >= 0x80) {
+      const DecodedChar decoded = decode_utf8_at(text, pos);
+      space = decoded.valid && is_white_space(decoded.value);
+      length = decoded.length;
+    }
     if (space && in_word) words.push_back(text.substr(word_start, pos - word_start));
     if (!space && !in_word) word_start = pos;
     in_word = !space;
-    pos += decoded.length;
+    pos += length;
   }
   if (in_word) words.push_back(text.substr(word_start));
   return words;

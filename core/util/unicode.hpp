@@ -9,10 +9,21 @@
 
 namespace scrivex_core::util {
 
-bool is_white_space(char32_t c);  // the White_Space property
-bool is_alphabetic(char32_t c);   // the Alphabetic property
-bool is_numeric(char32_t c);      // general categories Nd, Nl and No
-bool is_lowercase(char32_t c);    // the Lowercase property
+// ICU answers the non-ASCII characters; these run on every character of a
+// page's text, so the ASCII answers are inline.
+bool non_ascii_white_space(char32_t c);
+bool non_ascii_alphabetic(char32_t c);
+
+inline bool is_ascii_white_space(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// The White_Space property.
+inline bool is_white_space(char32_t c) { return c < 0x80 ? is_ascii_white_space(c) : non_ascii_white_space(c); }
+// The Alphabetic property.
+inline bool is_alphabetic(char32_t c) {
+  return c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') : non_ascii_alphabetic(c);
+}
+bool is_numeric(char32_t c);    // general categories Nd, Nl and No
+bool is_lowercase(char32_t c);  // the Lowercase property
 bool is_alphanumeric(char32_t c);
 
 // Full lower-case mapping of one character (may yield several), appended to out.
