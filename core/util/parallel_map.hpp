@@ -10,10 +10,24 @@
 #include <type_traits>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace scrivex_core::util {
 
-// The number of workers parallel_map uses when asked for 0: the hardware's.
+// The number of workers parallel_map uses when asked for 0: the CPUs this
+// process may run on (a process pinned to one CPU gains nothing from
+// threads, only their start-up and switching), else the hardware's.
 inline std::size_t default_parallelism() {
+#ifdef __linux__
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+#endif
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware == 0 ? 1 : hardware;
 }
