@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -259,20 +261,53 @@ bool is_script_char(char32_t c) {
 
 bool is_script_bracket(char c) { return c == '(' || c == ')' || c == '[' || c == ']'; }
 
+// Eight bytes at a time: a word's high bit set in each byte that is zero.
+constexpr std::uint64_t kLowBits = 0x0101010101010101;
+constexpr std::uint64_t kSevenBits = 0x7F7F7F7F7F7F7F7F;
+std::uint64_t zero_bytes(std::uint64_t word) { return ~(((word & kSevenBits) + kSevenBits) | word | kSevenBits); }
+
+// Whether eight bytes are all printable ASCII (space to tilde) with no two
+// spaces side by side among them.
+bool plain_word(std::uint64_t word) {
+  // A byte's low seven bits plus 0x60 reach the high bit exactly when they are 0x20 or more.
+  const std::uint64_t high_or_low = (word | ~((word & kSevenBits) + kLowBits * 0x60)) & ~kSevenBits;
+  const std::uint64_t spaces = zero_bytes(word ^ (kLowBits * ' '));
+  return high_or_low == 0 && zero_bytes(word ^ (kLowBits * 0x7F)) == 0 && (spaces & (spaces >> 8)) == 0;
+}
+
 // Printable ASCII words parted by single spaces: no sign, mojibake, control
 // character or stray white space for the repair to act on.
 bool is_plain_ascii_line(std::string_view text) {
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  char previous = 0;
-  for (const char c : text) {
-    if (c < ' ' || c > '~' || (c == ' ' && previous == ' ')) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (!plain_word(word)) return false;
+    // The pair that straddles this word and the next.
+    if (i + 8 < text.size() && text[i + 7] == ' ' && text[i + 8] == ' ') return false;
+  }
+  char previous = i > 0 ? text[i - 1] : 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c - ' ') > static_cast<unsigned char>('~' - ' ') || (c == ' ' && previous == ' '))
+      return false;
     previous = c;
   }
   return true;
 }
 
-// What can still make a plain ASCII line mathematical: an ellipsis or a marker.
-constexpr std::array<std::string_view, 3> kAsciiMathTriggers = {"...", kMathMarkers[0], kMathMarkers[1]};
+// What can still make a plain ASCII line mathematical: an ellipsis or one
+// of the markers "Fq" and " 6 =". The last is looked for from its rare
+// digit rather than from its space, which every line has many of.
+bool has_ascii_math_trigger(std::string_view text) {
+  static_assert(kMathMarkers[0] == "Fq" && kMathMarkers[1] == " 6 =");
+  if (contains(text, "...") || contains(text, "Fq")) return true;
+  for (std::size_t pos = text.find("6 ="); pos != std::string_view::npos; pos = text.find("6 =", pos + 1)) {
+    if (pos > 0 && text[pos - 1] == ' ') return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -280,7 +315,7 @@ namespace detail {
 
 std::string repair_pdf_math_notation_owned(std::string text) {
   // Most lines are plain words; the full repair leaves them as they are.
-  if (is_plain_ascii_line(text) && !contains_any(text, kAsciiMathTriggers)) return text;
+  if (is_plain_ascii_line(text) && !has_ascii_math_trigger(text)) return text;
   // Every mojibake pattern starts with the byte C3.
   if (text.find('\xC3') != std::string::npos) {
     for (const Replacement& r : kMathMojibake) replace_all(text, r.from, r.to);

@@ -112,25 +112,39 @@ std::string_view trim(std::string_view text) { return trim_end(trim_start(text))
 
 bool is_blank(std::string_view text) { return leading_space_length(text) == text.size(); }
 
+namespace {
+
+// The byte length of the white-space character at pos, or 0 when there is none.
+std::size_t white_space_length_at(std::string_view text, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return is_ascii_white_space(byte) ? 1 : 0;
+  const DecodedChar decoded = decode_utf8_at(text, pos);
+  return decoded.valid && is_white_space(decoded.value) ? decoded.length : 0;
+}
+
+// Where the character at pos ends (an invalid byte is a character of its own).
+std::size_t char_end_at(std::string_view text, std::size_t pos) {
+  if (static_cast<unsigned char>(text[pos]) < 0x80) return pos + 1;
+  return pos + decode_utf8_at(text, pos).length;
+}
+
+}  // namespace
+
 std::vector<std::string_view> split_whitespace(std::string_view text) {
   std::vector<std::string_view> words;
-  std::size_t pos = 0, word_start = 0;
-  bool in_word = false;
+  // About one word in eight bytes of running text: most lines need no regrowth.
+  words.reserve(text.size() / 8 + 1);
+  std::size_t pos = 0;
   while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 1;
-    bool space = is_ascii_white_space(byte);
-    if (byte >= 0x80) {
-      const DecodedChar decoded = decode_utf8_at(text, pos);
-      space = decoded.valid && is_white_space(decoded.value);
-      length = decoded.length;
+    if (const std::size_t space = white_space_length_at(text, pos)) {
+      pos += space;
+      continue;
     }
-    if (space && in_word) words.push_back(text.substr(word_start, pos - word_start));
-    if (!space && !in_word) word_start = pos;
-    in_word = !space;
-    pos += length;
+    const std::size_t word_start = pos;
+    pos = char_end_at(text, pos);
+    while (pos < text.size() && white_space_length_at(text, pos) == 0) pos = char_end_at(text, pos);
+    words.push_back(text.substr(word_start, pos - word_start));
   }
-  if (in_word) words.push_back(text.substr(word_start));
   return words;
 }
 

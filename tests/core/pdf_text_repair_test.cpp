@@ -116,6 +116,30 @@ TEST(PdfTextRepair, MathNotationRepair) {
   for (const TextCase& c : cases) EXPECT_EQ(repair_pdf_math_notation(c.input), c.expected) << c.input;
 }
 
+// Plain ASCII lines are tested eight bytes at a time, so each thing that makes
+// a line need repair is tried at every offset of a line longer than two words.
+TEST(PdfTextRepair, MathNotationRepairFindsWhatNeedsItAtAnyOffset) {
+  const std::string plain = "abcdefg hijklmn opqrstu vwxyzab";
+  EXPECT_EQ(repair_pdf_math_notation(plain), plain);
+  struct Insert {
+    std::string_view bytes;
+    std::string_view becomes;
+  };
+  const std::vector<Insert> inserts = {
+      {"  ", " "}, {"\t", " "}, {"\x01", " "}, {"\x7F", " "}, {"\u00A0", " "}, {"\u00E9", "\u00E9"},
+  };
+  for (const Insert& insert : inserts) {
+    for (std::size_t at = 1; at < plain.size(); ++at) {
+      if (plain[at - 1] == ' ' || plain[at] == ' ') continue;  // keep the words apart by one space
+      const std::string input = plain.substr(0, at) + std::string(insert.bytes) + plain.substr(at);
+      const std::string expected = plain.substr(0, at) + std::string(insert.becomes) + plain.substr(at);
+      EXPECT_EQ(repair_pdf_math_notation(input), expected) << input;
+    }
+  }
+  EXPECT_EQ(repair_pdf_math_notation(plain + " "), plain);
+  EXPECT_EQ(repair_pdf_math_notation(" " + plain), plain);
+}
+
 TEST(PdfTextRepair, LooksLikeMathNotation) {
   const std::vector<FlagCase> cases = {
       {"x \u2192 y", true},  {"plain words", false}, {"and so on...", false}, {"1 + ...", true},
