@@ -318,6 +318,28 @@ std::vector<std::string_view> normalized_tokens(std::string_view text, std::vect
   return kept;
 }
 
+// Whether the merge walk leaves a plain line (detail::is_plain_ascii_line)
+// as it is: no token that a rule attaches, joins or mends. Until a rule
+// fires, the last word is the previous token. Errs towards false, for the
+// full walk to decide.
+bool merge_keeps_plain_line(std::string_view text) {
+  std::string_view previous;
+  bool previous_spaced_letter = false;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view token = text.substr(start, end - start);
+    if (is_attaching_punctuation(token) || token == "'" || token == "-") return false;
+    if (!previous.empty() && (previous.back() == '-' || is_split_word_pair(previous, token))) return false;
+    const bool spaced_letter = is_spaced_letter(token);
+    if (spaced_letter && previous_spaced_letter) return false;
+    previous = token;
+    previous_spaced_letter = spaced_letter;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Returns how many tokens from i on were consumed by the first merge rule that fits.
 std::size_t merge_token(WordJoiner& words, const std::vector<std::string_view>& tokens, std::size_t i) {
   const std::string_view token = tokens[i];
@@ -346,6 +368,22 @@ std::size_t merge_token(WordJoiner& words, const std::vector<std::string_view>& 
   }
   words.start_word(token);
   return 1;
+}
+
+// The line's tokens, normalised and joined into words by the merge rules.
+std::string merged_words(std::string_view text) {
+  // U+0085 is white space, so it becomes "..." before the text is split.
+  std::string with_ellipsis;
+  if (contains(text, "\u0085")) {
+    with_ellipsis = text;
+    detail::replace_all(with_ellipsis, "\u0085", "...");
+    text = with_ellipsis;
+  }
+  std::vector<std::string> repaired;
+  const std::vector<std::string_view> tokens = normalized_tokens(text, repaired);
+  WordJoiner words(text.size());
+  for (std::size_t i = 0; i < tokens.size();) i += merge_token(words, tokens, i);
+  return words.take();
 }
 
 }  // namespace
@@ -408,18 +446,12 @@ std::string normalize_pdf_token(std::string_view text) {
 
 std::string clean_pdf_line_text(std::string_view text) {
   if (text.empty()) return {};  // the empty cells of ruled grids are many
-  // U+0085 is white space, so it becomes "..." before the text is split.
-  std::string with_ellipsis;
-  if (contains(text, "\u0085")) {
-    with_ellipsis = text;
-    detail::replace_all(with_ellipsis, "\u0085", "...");
-    text = with_ellipsis;
+  std::string line;
+  if (detail::is_plain_ascii_line(text) && merge_keeps_plain_line(text)) {
+    line = text;  // most lines: the walk below would give them back unchanged
+  } else {
+    line = merged_words(text);
   }
-  std::vector<std::string> repaired;
-  const std::vector<std::string_view> tokens = normalized_tokens(text, repaired);
-  WordJoiner words(text.size());
-  for (std::size_t i = 0; i < tokens.size();) i += merge_token(words, tokens, i);
-  std::string line = words.take();
   // Replacing needs an occurrence, so a line with none stays as it is throughout.
   if (contains_broken_word(line)) {
     for (const Replacement& r : kBrokenWords) detail::replace_whole_words(line, r.from, r.to);

@@ -66,6 +66,10 @@ std::string repair_pdf_math_notation_owned(std::string text);
 // Letter as defined above (ASCII letter or Unicode Alphabetic).
 bool is_letter(char32_t c);
 
+// Printable ASCII words parted by single spaces, with no space at either end:
+// text that no normalisation, control-glyph stripping or sign rewriting changes.
+bool is_plain_ascii_line(std::string_view text);
+
 }  // namespace detail
 
 }  // namespace scrivex_core::pdf

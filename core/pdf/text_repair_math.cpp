@@ -275,8 +275,22 @@ bool plain_word(std::uint64_t word) {
   return high_or_low == 0 && zero_bytes(word ^ (kLowBits * 0x7F)) == 0 && (spaces & (spaces >> 8)) == 0;
 }
 
-// Printable ASCII words parted by single spaces: no sign, mojibake, control
-// character or stray white space for the repair to act on.
+// What can still make a plain ASCII line mathematical: an ellipsis or one
+// of the markers "Fq" and " 6 =". The last is looked for from its rare
+// digit rather than from its space, which every line has many of.
+bool has_ascii_math_trigger(std::string_view text) {
+  static_assert(kMathMarkers[0] == "Fq" && kMathMarkers[1] == " 6 =");
+  if (contains(text, "...") || contains(text, "Fq")) return true;
+  for (std::size_t pos = text.find("6 ="); pos != std::string_view::npos; pos = text.find("6 =", pos + 1)) {
+    if (pos > 0 && text[pos - 1] == ' ') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace detail {
+
 bool is_plain_ascii_line(std::string_view text) {
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
   std::size_t i = 0;
@@ -296,22 +310,6 @@ bool is_plain_ascii_line(std::string_view text) {
   }
   return true;
 }
-
-// What can still make a plain ASCII line mathematical: an ellipsis or one
-// of the markers "Fq" and " 6 =". The last is looked for from its rare
-// digit rather than from its space, which every line has many of.
-bool has_ascii_math_trigger(std::string_view text) {
-  static_assert(kMathMarkers[0] == "Fq" && kMathMarkers[1] == " 6 =");
-  if (contains(text, "...") || contains(text, "Fq")) return true;
-  for (std::size_t pos = text.find("6 ="); pos != std::string_view::npos; pos = text.find("6 =", pos + 1)) {
-    if (pos > 0 && text[pos - 1] == ' ') return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-namespace detail {
 
 std::string repair_pdf_math_notation_owned(std::string text) {
   // Most lines are plain words; the full repair leaves them as they are.

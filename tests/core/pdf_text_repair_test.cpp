@@ -62,6 +62,13 @@ TEST(PdfTextRepair, CleanLineMergesTokensIntoWords) {
       {"de scribe the foc i", "describe the foci"},
       {"left\u0001right", "left right"},
       {"wait \u0085", "wait ..."},
+      // Plain ASCII lines that a merge rule still changes, each rule at the end.
+      {"I am here", "I am here"},
+      {"don ' t", "don't"},
+      {"the end .", "the end."},
+      {"we pro posed", "we proposed"},
+      {"is x y", "is xy"},
+      {"a well- known", "a well-known"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(clean_pdf_line_text(c.input), c.expected) << c.input;
 }
