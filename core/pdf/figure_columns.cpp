@@ -3,6 +3,7 @@
 // edges of the figures on the page, then the table's lines are collected
 // and handed to build_columnar_table.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -103,6 +104,33 @@ struct EdgeCluster {
   float value = 0;  // the upper median of its right edges
   std::size_t support = 0;
 };
+
+// What becomes a lone en or em dash when a cell is cleaned: the dashes, and
+// the Windows-1252 codes for them.
+constexpr std::array<std::string_view, 4> kDashSources = {"\u2013", "\u2014", "\u0096", "\u0097"};
+
+// Whether a run may give a figure cell. A figure needs an ASCII digit or a
+// lone dash, and holds no ASCII letter. Cleaning a cell's text makes no digit
+// or dash and removes no ASCII letter, so other runs never make figures.
+bool may_hold_figure(const TextRun& run) {
+  const std::string_view text = run.text;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+    return false;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  return std::any_of(kDashSources.begin(), kDashSources.end(),
+                     [&](std::string_view dash) { return text.find(dash) != std::string_view::npos; });
+}
+
+// Whether enough lines have two runs that may give figures for any line
+// count to qualify: each figure cell holds a run of its own.
+bool may_have_figure_columns(std::span<const TextLine> lines) {
+  std::size_t candidates = 0;
+  for (const TextLine& line : lines) {
+    const auto runs = std::count_if(line.runs.begin(), line.runs.end(), may_hold_figure);
+    if (static_cast<std::size_t>(runs) >= kMinLineFigures && ++candidates >= kMinQualifyingLines) return true;
+  }
+  return false;
+}
 
 // Right edges sorted in total order, cut wherever neighbours differ by more
 // than kClusterGap.
@@ -315,6 +343,8 @@ std::optional<DetectedTable> detect_figure_column_table(std::uint64_t page_numbe
 
 std::optional<DetectedTable> detect_figure_column_table(std::uint64_t page_number,
                                                         std::span<const TextLine> lines, ImpliedCells& cells) {
+  // Most pages are settled here, before any line is cut into cells.
+  if (!may_have_figure_columns(lines)) return std::nullopt;
   std::vector<std::vector<TextRun>> line_cells;
   line_cells.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) line_cells.push_back(coalesce_currency_prefixes(cells.of(i)));

@@ -326,6 +326,19 @@ TEST(FigureColumnTable, ReadsAStatementWithYearsAbove) {
   EXPECT_FALSE(block.caption || block.html || block.provenance);
 }
 
+// A dash is a figure also where the PDF wrote it as a Windows-1252 byte
+// (U+0097), which only becomes an em dash when the cell is cleaned.
+TEST(FigureColumnTable, DashesFromWindowsBytesAreFigures) {
+  std::vector<Row> rows = balance_sheet();
+  for (Row& row : rows) {
+    if (row.figures.size() == 2) row.figures[1] = "\u0097";
+  }
+  const auto table = detect_figure_column_table(1, statement_lines(rows, kTwoColumns));
+  ASSERT_TRUE(table.has_value());
+  ASSERT_EQ(table->table.rows.size(), rows.size());
+  EXPECT_EQ(table->table.rows.front(), (std::vector<std::string>{"Cash and equivalents", "1,234", "\u2014"}));
+}
+
 TEST(FigureColumnTable, HeaderRowsAtTheTop) {
   struct Case {
     Row first;
