@@ -11,25 +11,21 @@ using util::json::Writer;
 
 void write_bbox(Writer& w, const BBox& box) {
   w.begin_object();
-  w.key("x");
-  w.float32(box.x);
-  w.key("y");
-  w.float32(box.y);
-  w.key("width");
-  w.float32(box.width);
-  w.key("height");
-  w.float32(box.height);
+  w.float32_member("x", box.x);
+  w.float32_member("y", box.y);
+  w.float32_member("width", box.width);
+  w.float32_member("height", box.height);
   w.end_object();
 }
 
 void write_optional_bbox(Writer& w, const std::optional<BBox>& box) {
   if (!box) return;
-  w.key("bbox");
+  w.plain_key("bbox");
   write_bbox(w, *box);
 }
 
 void write_nullable_string(Writer& w, std::string_view key, const std::optional<std::string>& text) {
-  w.key(key);
+  w.plain_key(key);
   if (text) {
     w.string(*text);
   } else {
@@ -39,13 +35,13 @@ void write_nullable_string(Writer& w, std::string_view key, const std::optional<
 
 void write_optional_string(Writer& w, std::string_view key, const std::optional<std::string>& text) {
   if (!text) return;
-  w.key(key);
+  w.plain_key(key);
   w.string(*text);
 }
 
 void write_optional_u32(Writer& w, std::string_view key, const std::optional<std::uint32_t>& value) {
   if (!value) return;
-  w.key(key);
+  w.plain_key(key);
   w.unsigned_integer(*value);
 }
 
@@ -53,7 +49,7 @@ void write_optional_u32(Writer& w, std::string_view key, const std::optional<std
 template <class T, class Fn>
 void write_list(Writer& w, std::string_view key, const std::vector<T>& items, Fn&& write_item) {
   if (items.empty()) return;
-  w.key(key);
+  w.plain_key(key);
   w.begin_array();
   for (const T& item : items) write_item(w, item);
   w.end_array();
@@ -67,14 +63,14 @@ void write_strings(Writer& w, const std::vector<std::string>& texts) {
 
 void write_anchor(Writer& w, const SourceAnchor& anchor) {
   w.begin_object();
-  w.key("page_number");
+  w.plain_key("page_number");
   w.unsigned_integer(anchor.page_number);
   if (!anchor.pdf_object_ids.empty()) {
-    w.key("pdf_object_ids");
+    w.plain_key("pdf_object_ids");
     write_strings(w, anchor.pdf_object_ids);
   }
   write_optional_bbox(w, anchor.bbox);
-  w.key("extraction_method");
+  w.plain_key("extraction_method");
   w.string(anchor.extraction_method);
   w.end_object();
 }
@@ -104,22 +100,22 @@ void write_block_tail(Writer& w, const std::vector<SourceAnchor>& anchors,
                       const std::optional<Provenance>& provenance) {
   write_list(w, "source_anchors", anchors, write_anchor);
   if (confidence) {
-    w.key("confidence");
+    w.plain_key("confidence");
     w.begin_object();
-    w.key("score");
+    w.plain_key("score");
     w.float32(confidence->score);
-    w.key("calibrated");
+    w.plain_key("calibrated");
     w.boolean(confidence->calibrated);
     w.end_object();
   }
   if (provenance) {
-    w.key("provenance");
+    w.plain_key("provenance");
     w.begin_object();
-    w.key("text_source");
+    w.plain_key("text_source");
     w.string(text_source_name(provenance->text_source));
     write_optional_string(w, "detector", provenance->detector);
     if (provenance->confidence) {
-      w.key("confidence");
+      w.plain_key("confidence");
       w.float32(*provenance->confidence);
     }
     w.end_object();
@@ -128,20 +124,20 @@ void write_block_tail(Writer& w, const std::vector<SourceAnchor>& anchors,
 
 void write_span(Writer& w, const Span& span) {
   w.begin_object();
-  w.key("text");
+  w.plain_key("text");
   w.string(span.text);
   write_optional_bbox(w, span.bbox);
   write_optional_string(w, "font", span.font);
   if (span.size) {
-    w.key("size");
+    w.plain_key("size");
     w.float32(*span.size);
   }
   if (span.bold) {
-    w.key("bold");
+    w.plain_key("bold");
     w.boolean(true);
   }
   if (span.italic) {
-    w.key("italic");
+    w.plain_key("italic");
     w.boolean(true);
   }
   w.end_object();
@@ -149,7 +145,7 @@ void write_span(Writer& w, const Span& span) {
 
 void write_line(Writer& w, const Line& line) {
   w.begin_object();
-  w.key("text");
+  w.plain_key("text");
   w.string(line.text);
   write_optional_bbox(w, line.bbox);
   write_list(w, "spans", line.spans, write_span);
@@ -158,30 +154,30 @@ void write_line(Writer& w, const Line& line) {
 
 void write_cell(Writer& w, const TableCell& cell) {
   w.begin_object();
-  w.key("row");
+  w.plain_key("row");
   w.unsigned_integer(cell.row);
-  w.key("column");
+  w.plain_key("column");
   w.unsigned_integer(cell.column);
-  w.key("text");
+  w.plain_key("text");
   w.string(cell.text);
   write_optional_bbox(w, cell.bbox);
-  w.key("is_header");
+  w.plain_key("is_header");
   w.boolean(cell.is_header);
   if (cell.col_span != 1) {
-    w.key("col_span");
+    w.plain_key("col_span");
     w.unsigned_integer(cell.col_span);
   }
   if (cell.row_span != 1) {
-    w.key("row_span");
+    w.plain_key("row_span");
     w.unsigned_integer(cell.row_span);
   }
   w.end_object();
 }
 
 void write_text_block(Writer& w, const TextBlock& block) {
-  w.key("text");
+  w.plain_key("text");
   w.string(block.text);
-  w.key("kind");
+  w.plain_key("kind");
   w.string(block.kind);
   write_optional_bbox(w, block.bbox);
   write_list(w, "lines", block.lines, write_line);
@@ -189,9 +185,9 @@ void write_text_block(Writer& w, const TextBlock& block) {
 }
 
 void write_table_block(Writer& w, const TableBlock& block) {
-  w.key("headers");
+  w.plain_key("headers");
   write_strings(w, block.headers);
-  w.key("rows");
+  w.plain_key("rows");
   w.begin_array();
   for (const auto& row : block.rows) write_strings(w, row);
   w.end_array();
@@ -212,7 +208,7 @@ void write_figure_block(Writer& w, const FigureBlock& block) {
 
 void write_block(Writer& w, const Block& block) {
   w.begin_object();
-  w.key("type");
+  w.plain_key("type");
   if (const auto* text = std::get_if<TextBlock>(&block)) {
     w.string("text");
     write_text_block(w, *text);
@@ -228,7 +224,7 @@ void write_block(Writer& w, const Block& block) {
 
 void write_image(Writer& w, const ImageObject& image) {
   w.begin_object();
-  w.key("id");
+  w.plain_key("id");
   w.string(image.id);
   write_optional_string(w, "object_id", image.object_id);
   write_optional_bbox(w, image.bbox);
@@ -239,9 +235,9 @@ void write_image(Writer& w, const ImageObject& image) {
 
 void write_asset(Writer& w, const Asset& asset) {
   w.begin_object();
-  w.key("id");
+  w.plain_key("id");
   w.string(asset.id);
-  w.key("kind");
+  w.plain_key("kind");
   w.string(asset.kind);
   write_optional_string(w, "object_id", asset.object_id);
   write_optional_bbox(w, asset.bbox);
@@ -252,14 +248,14 @@ void write_asset(Writer& w, const Asset& asset) {
 
 void write_warning(Writer& w, const Warning& warning) {
   w.begin_object();
-  w.key("code");
+  w.plain_key("code");
   w.string(warning.code);
-  w.key("severity");
+  w.plain_key("severity");
   w.string(warning.severity);
-  w.key("message");
+  w.plain_key("message");
   w.string(warning.message);
   if (warning.source_anchor) {
-    w.key("source_anchor");
+    w.plain_key("source_anchor");
     write_anchor(w, *warning.source_anchor);
   }
   w.end_object();
@@ -267,26 +263,26 @@ void write_warning(Writer& w, const Warning& warning) {
 
 void write_optional_float(Writer& w, std::string_view key, const std::optional<float>& value) {
   if (!value) return;
-  w.key(key);
+  w.plain_key(key);
   w.float32(*value);
 }
 
 void write_page(Writer& w, const Page& page) {
   w.begin_object();
-  w.key("number");
+  w.plain_key("number");
   w.unsigned_integer(page.number);
   write_optional_float(w, "width", page.width);
   write_optional_float(w, "height", page.height);
   if (page.rotation) {
-    w.key("rotation");
+    w.plain_key("rotation");
     w.signed_integer(*page.rotation);
   }
   if (page.route) {
-    w.key("route");
+    w.plain_key("route");
     w.string(route_name(*page.route));
   }
   write_optional_bbox(w, page.bbox);
-  w.key("blocks");
+  w.plain_key("blocks");
   w.begin_array();
   for (const Block& block : page.blocks) write_block(w, block);
   w.end_array();
@@ -298,24 +294,24 @@ void write_page(Writer& w, const Page& page) {
 
 void write_metadata(Writer& w, const Metadata& m) {
   w.begin_object();
-  w.key("format");
+  w.plain_key("format");
   w.string(m.format);
-  w.key("engine");
+  w.plain_key("engine");
   w.string(m.engine);
   write_nullable_string(w, "source", m.source);
   write_nullable_string(w, "title", m.title);
-  w.key("character_count");
+  w.plain_key("character_count");
   w.unsigned_integer(m.character_count);
-  w.key("word_count");
+  w.plain_key("word_count");
   w.unsigned_integer(m.word_count);
-  w.key("block_count");
+  w.plain_key("block_count");
   w.unsigned_integer(m.block_count);
   if (m.file_size_bytes) {
-    w.key("file_size_bytes");
+    w.plain_key("file_size_bytes");
     w.unsigned_integer(*m.file_size_bytes);
   }
   write_optional_string(w, "pdf_version", m.pdf_version);
-  w.key("encrypted");
+  w.plain_key("encrypted");
   w.boolean(m.encrypted);
   w.end_object();
 }
@@ -378,11 +374,11 @@ namespace {
 template <class WritePages>
 void write_document_with(Writer& w, const Document& document, WritePages&& write_pages) {
   w.begin_object();
-  w.key("schema_version");
+  w.plain_key("schema_version");
   w.string(document.schema_version);
-  w.key("metadata");
+  w.plain_key("metadata");
   write_metadata(w, document.metadata);
-  w.key("pages");
+  w.plain_key("pages");
   w.begin_array();
   write_pages();
   w.end_array();
@@ -438,11 +434,11 @@ std::string batch_results_json(const std::vector<BatchResult>& results) {
   w.begin_array();
   for (const BatchResult& result : results) {
     w.begin_object();
-    w.key("path");
+    w.plain_key("path");
     w.string(result.path);
-    w.key("ok");
+    w.plain_key("ok");
     w.boolean(result.ok);
-    w.key("document");
+    w.plain_key("document");
     if (result.document) {
       write_document(w, *result.document);
     } else {

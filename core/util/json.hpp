@@ -91,6 +91,11 @@ class Writer {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
   void key(std::string_view name);
+  // A key known to need no escaping, such as a name from the program's own
+  // text: written with its separator and indentation in one append.
+  void plain_key(std::string_view name);
+  // plain_key(name) then float32(value), in one append.
+  void float32_member(std::string_view name, float value);
   void string(std::string_view text);
   void boolean(bool value);
   void null();
@@ -105,6 +110,15 @@ class Writer {
   void close(char bracket);
   void before_value();
   void newline_and_indent(std::size_t depth);
+  // Whether plain_key's single append can take this name at the current depth.
+  bool fits_plain_key(std::string_view name) const;
+  // Writes the separator, indentation, quoted name and colon of a member at
+  // `out`, which holds kMemberPrefixBytes, and returns their end.
+  char* write_plain_key(char* out, std::string_view name);
+
+  static constexpr std::size_t kMaxPlainKey = 64;
+  // A comma, a line break, 96 spaces of indentation, the quoted key, ": ".
+  static constexpr std::size_t kMemberPrefixBytes = 1 + 1 + 96 + kMaxPlainKey + 4;
 
   std::string& out_;
   bool indented_;

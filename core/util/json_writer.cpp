@@ -1,6 +1,9 @@
 #include <array>
+#include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/util/json.hpp"
 
@@ -18,27 +21,70 @@ constexpr std::array<char, kMaxFastIndent + 1> kLineBreak = [] {
   return text;
 }();
 
+// Longest spelling to_chars gives a float or double ("-2.2250738585072014e-308"),
+// with room for the ".0" a whole number gets.
+constexpr std::size_t kRealBytes = 32;
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of the lowest byte of `word` that is below 0x20, a quote or a
+// backslash is set; higher flags may be false alarms from a borrow, so only
+// the lowest one is trusted.
+std::uint64_t escape_flags(std::uint64_t word) {
+  const std::uint64_t quote = word ^ (kEveryByte * '"');
+  const std::uint64_t backslash = word ^ (kEveryByte * '\\');
+  const std::uint64_t flags = (word - kEveryByte * 0x20) | (quote - kEveryByte) | (backslash - kEveryByte);
+  // ~word drops bytes of 0x80 and above, which never need escaping.
+  return flags & ~word & kHighBits;
+}
+
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-// Turns to_chars' shortest form into the JSON spelling: "12" becomes "12.0",
-// "1e+20" becomes "1e20" and "1e-07" becomes "1e-7".
-void append_shortest(std::string& out, const char* first, const char* last) {
-  const std::string_view text(first, static_cast<std::size_t>(last - first));
-  const std::size_t exponent = text.find('e');
-  if (exponent == std::string_view::npos) {
-    out.append(text);
-    if (text.find('.') == std::string_view::npos) out.append(".0");
-    return;
+// The offset of the first byte of text at or after `from` that needs escaping,
+// or text.size(); eight bytes at a time while eight remain.
+std::size_t next_escape(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (const std::uint64_t flags = escape_flags(word)) {
+        return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      }
+      i += 8;
+    }
   }
-  out.append(text.substr(0, exponent + 1));
-  std::string_view power = text.substr(exponent + 1);
-  if (!power.empty() && power.front() == '+') power.remove_prefix(1);
-  if (!power.empty() && power.front() == '-') {
-    out.push_back('-');
-    power.remove_prefix(1);
+  while (i < text.size() && !needs_escape(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+// Writes the JSON spelling of a finite value at `out` and returns its end:
+// to_chars' shortest form with "12" made "12.0", "1e+20" made "1e20" and
+// "1e-07" made "1e-7". `out` must hold kRealBytes.
+template <class F>
+char* spell_real(char* out, F value) {
+  char* const last = std::to_chars(out, out + kRealBytes, value).ptr;
+  char* exponent = out;
+  bool has_point = false;
+  while (exponent != last && *exponent != 'e') {
+    has_point |= *exponent == '.';
+    ++exponent;
   }
-  while (power.size() > 1 && power.front() == '0') power.remove_prefix(1);
-  out.append(power);
+  if (exponent == last) {
+    if (has_point) return last;
+    last[0] = '.';
+    last[1] = '0';
+    return last + 2;
+  }
+  // to_chars writes the exponent's sign and at least two digits: "e+20", "e-07", "e+100".
+  char* write = exponent + 1;
+  const char* read = exponent + 1;
+  if (*read == '+') ++read;
+  if (*read == '-') *write++ = *read++;
+  while (last - read > 1 && *read == '0') ++read;
+  while (read != last) *write++ = *read++;
+  return write;
 }
 
 template <class F>
@@ -47,9 +93,8 @@ void append_real(std::string& out, F value) {
     out.append("null");
     return;
   }
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  append_shortest(out, buffer, result.ptr);
+  char buffer[kRealBytes];
+  out.append(buffer, spell_real(buffer, value));
 }
 
 }  // namespace
@@ -60,10 +105,9 @@ void append_double(std::string& out, double value) { append_real(out, value); }
 void append_escaped_string(std::string& out, std::string_view text) {
   out.push_back('"');
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, run_start)) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!needs_escape(c)) continue;
-    out.append(text.substr(run_start, i - run_start));
+    out.append(text.data() + run_start, i - run_start);
     run_start = i + 1;
     switch (c) {
       case '"': out.append("\\\""); break;
@@ -73,13 +117,13 @@ void append_escaped_string(std::string& out, std::string_view text) {
       case '\n': out.append("\\n"); break;
       case '\f': out.append("\\f"); break;
       case '\r': out.append("\\r"); break;
-      default:
-        out.append("\\u00");
-        out.push_back(kHexDigits[c >> 4]);
-        out.push_back(kHexDigits[c & 0xF]);
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+        out.append(escape, sizeof escape);
+      }
     }
   }
-  out.append(text.substr(run_start));
+  out.append(text.data() + run_start, text.size() - run_start);
   out.push_back('"');
 }
 
@@ -123,6 +167,49 @@ void Writer::key(std::string_view name) {
   append_escaped_string(out_, name);
   out_.append(indented_ ? ": " : ":");
   after_key_ = true;
+}
+
+char* Writer::write_plain_key(char* out, std::string_view name) {
+  assert(next_escape(name, 0) == name.size());
+  assert(!after_key_ && !has_element_.empty());
+  if (has_element_.back()) *out++ = ',';
+  has_element_.back() = true;
+  if (indented_) {
+    const std::size_t width = has_element_.size() * 2;
+    std::memcpy(out, kLineBreak.data(), width + 1);
+    out += width + 1;
+  }
+  *out++ = '"';
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  *out++ = '"';
+  *out++ = ':';
+  if (indented_) *out++ = ' ';
+  return out;
+}
+
+bool Writer::fits_plain_key(std::string_view name) const {
+  return name.size() <= kMaxPlainKey && has_element_.size() * 2 < kLineBreak.size();
+}
+
+void Writer::plain_key(std::string_view name) {
+  if (!fits_plain_key(name)) {
+    key(name);
+    return;
+  }
+  char buffer[kMemberPrefixBytes];
+  out_.append(buffer, write_plain_key(buffer, name));
+  after_key_ = true;
+}
+
+void Writer::float32_member(std::string_view name, float value) {
+  if (!fits_plain_key(name) || !std::isfinite(value)) {
+    plain_key(name);
+    float32(value);
+    return;
+  }
+  char buffer[kMemberPrefixBytes + kRealBytes];
+  out_.append(buffer, spell_real(write_plain_key(buffer, name), value));
 }
 
 void Writer::string(std::string_view text) {

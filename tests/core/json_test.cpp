@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,12 @@ TEST(JsonWriter, SpellsFloatsInShortestRoundTripForm) {
       {-0.0f, "-0.0"},
       {-2.5f, "-2.5"},
       {16777216.0f, "16777216.0"},
+      {123456789.0f, "123456792.0"},
+      {1e20f, "1e20"},
+      {-1e-7f, "-1e-7"},
+      {1.5e-38f, "1.5e-38"},
+      {std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {std::numeric_limits<float>::max(), "3.4028235e38"},
       {std::numeric_limits<float>::quiet_NaN(), "null"},
       {std::numeric_limits<float>::infinity(), "null"},
       {-std::numeric_limits<float>::infinity(), "null"},
@@ -278,6 +286,110 @@ TEST(JsonWriter, FloatSpellingRoundTripsThroughTheReader) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(parsed.value().as_double())),
               std::bit_cast<std::uint32_t>(value))
         << text;
+  }
+}
+
+// The spelling as first written, in two passes over to_chars' text: every
+// float and double must keep exactly this spelling.
+std::string reference_spelling(const char* first, const char* last) {
+  std::string text(first, last);
+  const std::size_t exponent = text.find('e');
+  if (exponent == std::string::npos) return text.find('.') == std::string::npos ? text + ".0" : text;
+  std::string power = text.substr(exponent + 1);
+  std::string sign;
+  if (power.front() == '+') power.erase(0, 1);
+  if (power.front() == '-') {
+    sign = "-";
+    power.erase(0, 1);
+  }
+  while (power.size() > 1 && power.front() == '0') power.erase(0, 1);
+  return text.substr(0, exponent + 1) + sign + power;
+}
+
+template <class F>
+std::string reference_real(F value) {
+  if (!std::isfinite(value)) return "null";
+  char buffer[64];
+  return reference_spelling(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+TEST(JsonWriter, FloatSpellingMatchesTheTwoPassReference) {
+  std::vector<float> floats = {0.0f, -0.0f, 1e-7f, 1e20f, 123456789.0f, 1e-38f, 1e38f, 0.3f, 100.0f, 1e7f,
+                               std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::max(), std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity()};
+  std::vector<double> doubles = {0.0, -0.0, 1e-7, 1e20, 1e100, 1e-300, 123456789.0, 5e-324, 1e16, 1e15,
+                                 std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                                 -std::numeric_limits<double>::infinity()};
+  std::mt19937_64 random(20261213);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = random();
+    floats.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    doubles.push_back(std::bit_cast<double>(bits));
+    // Short decimals, the usual page coordinates.
+    floats.push_back(static_cast<float>(bits % 200000) / 100.0f);
+  }
+  for (float value : floats) {
+    std::string out;
+    append_float(out, value);
+    ASSERT_EQ(out, reference_real(value)) << std::bit_cast<std::uint32_t>(value);
+  }
+  for (double value : doubles) {
+    std::string out;
+    append_double(out, value);
+    ASSERT_EQ(out, reference_real(value)) << std::bit_cast<std::uint64_t>(value);
+  }
+}
+
+// Escaping skips plain bytes eight at a time: every escape must still be found
+// wherever it falls in a word, next to bytes above 0x7f that pass through.
+TEST(JsonWriter, EscapingMatchesAByteAtATimeReference) {
+  const std::string alphabet = "a\"\\\n\x01\x1f \x7f\x80\xc3\xa9\xff\t"s;
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    std::string expected = "\"";
+    for (const char c : text) {
+      const std::string one = escaped(std::string_view(&c, 1));
+      expected += one.substr(1, one.size() - 2);
+    }
+    expected += "\"";
+    ASSERT_EQ(escaped(text), expected);
+  }
+}
+
+// plain_key and float32_member write what key and float32 write, at every
+// depth (past the deepest single-append indentation too) and in both layouts.
+TEST(JsonWriter, PlainKeysMatchEscapedKeys) {
+  for (const bool indented : {true, false}) {
+    for (std::size_t depth = 1; depth < 60; ++depth) {
+      std::string general;
+      std::string plain;
+      Writer g(general, indented);
+      Writer p(plain, indented);
+      for (std::size_t d = 0; d < depth; ++d) {
+        g.begin_array();
+        p.begin_array();
+      }
+      g.begin_object();
+      p.begin_object();
+      for (const float value : {1.5f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 1e20f}) {
+        g.key("x");
+        g.float32(value);
+        p.float32_member("x", value);
+        g.key("name");
+        g.unsigned_integer(7);
+        p.plain_key("name");
+        p.unsigned_integer(7);
+      }
+      g.key(std::string(80, 'k'));
+      g.float32(2.0f);
+      p.float32_member(std::string(80, 'k'), 2.0f);
+      g.end_object();
+      p.end_object();
+      ASSERT_EQ(plain, general) << depth << (indented ? " indented" : " compact");
+    }
   }
 }
 
