@@ -2,6 +2,7 @@
 // its text or a ScrivexError; nothing throws.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,25 @@ ApiResult detect_format(std::string_view path);
 
 // Loads one file; options_json absent means the defaults. Indented JSON.
 ApiResult load_path_json(std::string_view path, std::optional<std::string_view> options_json);
+
+// Receives a long text piece by piece, in order, so that the caller can build
+// its own copy without the whole text ever being held twice.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // Called once, before any piece. size_hint is about the text's length in
+  // bytes (an estimate, either way); largest_byte bounds every byte of it.
+  virtual void begin(std::size_t size_hint, unsigned char largest_byte) = 0;
+  // Pieces split the UTF-8 text between characters, never inside one; each
+  // is valid during its call only.
+  virtual void append(std::string_view piece) = 0;
+};
+
+// load_path_json with the text handed to sink instead of returned. On an
+// error the sink has received nothing. An exception the sink throws passes
+// through unchanged.
+std::optional<ApiError> load_path_json_into(std::string_view path,
+                                            std::optional<std::string_view> options_json, TextSink& sink);
 
 // Loads every path with default options; one compact JSON array.
 ApiResult load_many_json(const std::vector<std::string>& paths);

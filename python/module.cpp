@@ -8,8 +8,11 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -51,6 +54,217 @@ PyObject* to_python(const ApiResult& result) {
   if (!result.ok()) return map_error(result.error());
   const std::string& text = result.value();
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Long results built straight into a str
+
+// Thrown through the core by StrBuilder once a Python error is set, and caught
+// where the module function returns.
+struct PythonErrorSet {};
+
+// The largest code point of the str kind that holds a UTF-8 text with no byte
+// above largest_byte: lead bytes up to 0xC3 spell U+00FF at most, and lead
+// bytes up to 0xEF U+FFFF.
+Py_UCS4 kind_limit(Py_UCS4 largest) {
+  if (largest < 0x80) return 0x7F;
+  if (largest < 0x100) return 0xFF;
+  if (largest < 0x10000) return 0xFFFF;
+  return 0x10FFFF;
+}
+
+Py_UCS4 kind_limit_of_byte(unsigned char largest_byte) {
+  if (largest_byte < 0x80) return 0x7F;
+  if (largest_byte < 0xC4) return 0xFF;
+  if (largest_byte < 0xF0) return 0xFFFF;
+  return 0x10FFFF;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Where a UTF-8 decode into a str stopped before the end of its text.
+enum class DecodeStop { End, TooWide, Invalid };
+
+// Decodes UTF-8 from text[from...] into out (the str's data past its `length`
+// characters) up to the first character above `limit`, advancing `from` and
+// `length`; `largest` keeps the largest non-ASCII code point written. Strict,
+// as CPython's decoder: overlong forms, surrogates and values past U+10FFFF
+// are invalid.
+template <class Char>
+DecodeStop decode_utf8(std::string_view text, std::size_t& from, Char* out, std::size_t& length,
+                       Py_UCS4 limit, Py_UCS4& largest) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = from;
+  std::size_t n = length;
+  DecodeStop stop = DecodeStop::End;
+  while (i < size) {
+    // Runs of ASCII eight bytes at a time.
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if ((word & kHighBits) != 0) break;
+      if constexpr (sizeof(Char) == 1) {
+        std::memcpy(out + n, bytes + i, 8);
+      } else {
+        for (std::size_t k = 0; k < 8; ++k) out[n + k] = bytes[i + k];
+      }
+      i += 8;
+      n += 8;
+    }
+    if (i == size) break;
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      out[n++] = lead;
+      ++i;
+      continue;
+    }
+    std::size_t width = 0;
+    Py_UCS4 code = 0;
+    Py_UCS4 smallest = 0;
+    if (lead >= 0xC2 && lead < 0xE0) {
+      width = 2, code = lead & 0x1F, smallest = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      width = 3, code = lead & 0x0F, smallest = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      width = 4, code = lead & 0x07, smallest = 0x10000;
+    }
+    if (width == 0 || size - i < width) {
+      stop = DecodeStop::Invalid;
+      break;
+    }
+    bool continued = true;
+    for (std::size_t k = 1; k < width; ++k) {
+      const unsigned char next = bytes[i + k];
+      continued &= (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!continued || code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      stop = DecodeStop::Invalid;
+      break;
+    }
+    if (code > limit) {
+      stop = DecodeStop::TooWide;
+      largest = std::max(largest, code);
+      break;
+    }
+    largest = std::max(largest, code);
+    out[n++] = static_cast<Char>(code);
+    i += width;
+  }
+  from = i;
+  length = n;
+  return stop;
+}
+
+// A TextSink that decodes the core's UTF-8 pieces straight into one str: the
+// text is never held twice, as it would be by a std::string and its str copy.
+// The core's largest byte picks the str's kind up front; a wider character
+// still widens the str (a copy), and a narrower text than announced is copied
+// down at the end, so the str is always in the canonical form CPython's
+// comparisons rely on.
+class StrBuilder final : public scrivex_core::TextSink {
+ public:
+  StrBuilder() = default;
+  StrBuilder(const StrBuilder&) = delete;
+  StrBuilder& operator=(const StrBuilder&) = delete;
+  ~StrBuilder() override { Py_XDECREF(str_); }
+
+  void begin(std::size_t size_hint, unsigned char largest_byte) override {
+    reallocate(std::max<std::size_t>(size_hint, 1), kind_limit_of_byte(largest_byte));
+  }
+
+  void append(std::string_view piece) override {
+    if (str_ == nullptr) reallocate(piece.size() + 1, 0x7F);
+    // A character takes at least one byte.
+    if (length_ + piece.size() > capacity_) {
+      reallocate(std::max(length_ + piece.size(), capacity_ + capacity_ / 2), limit_);
+    }
+    std::size_t from = 0;
+    for (;;) {
+      DecodeStop stop = DecodeStop::End;
+      void* data = PyUnicode_DATA(str_);
+      switch (PyUnicode_KIND(str_)) {
+        case PyUnicode_1BYTE_KIND:
+          stop = decode_utf8(piece, from, static_cast<Py_UCS1*>(data), length_, limit_, largest_);
+          break;
+        case PyUnicode_2BYTE_KIND:
+          stop = decode_utf8(piece, from, static_cast<Py_UCS2*>(data), length_, limit_, largest_);
+          break;
+        default:
+          stop = decode_utf8(piece, from, static_cast<Py_UCS4*>(data), length_, limit_, largest_);
+          break;
+      }
+      if (stop == DecodeStop::End) return;
+      if (stop == DecodeStop::Invalid) {
+        // CPython's own decoder raises the UnicodeDecodeError, for this piece.
+        PyObject* decoded = PyUnicode_DecodeUTF8(piece.data(), static_cast<Py_ssize_t>(piece.size()), nullptr);
+        Py_XDECREF(decoded);
+        if (decoded != nullptr) PyErr_SetString(PyExc_RuntimeError, "internal error: UTF-8 decoding disagrees");
+        throw PythonErrorSet{};
+      }
+      reallocate(capacity_, kind_limit(largest_));
+    }
+  }
+
+  // The str, exactly as long as the text and in its canonical kind; nullptr
+  // with a Python error set when memory runs out.
+  PyObject* finish() {
+    if (str_ == nullptr) return PyUnicode_New(0, 0);
+    try {
+      if (kind_limit(largest_) != limit_) {
+        reallocate(length_, kind_limit(largest_));
+      } else if (length_ != capacity_ && PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(length_)) < 0) {
+        return nullptr;
+      }
+    } catch (const PythonErrorSet&) {
+      return nullptr;
+    }
+    PyObject* str = str_;
+    str_ = nullptr;
+    return str;
+  }
+
+ private:
+  // Moves the text written so far into a new str of `capacity` characters
+  // whose kind holds code points up to `limit`.
+  void reallocate(std::size_t capacity, Py_UCS4 limit) {
+    if (str_ != nullptr && limit == limit_) {
+      if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(capacity)) < 0) throw PythonErrorSet{};
+    } else {
+      PyObject* fresh = PyUnicode_New(static_cast<Py_ssize_t>(capacity), limit);
+      if (fresh == nullptr) throw PythonErrorSet{};
+      if (length_ > 0 && PyUnicode_CopyCharacters(fresh, 0, str_, 0, static_cast<Py_ssize_t>(length_)) < 0) {
+        Py_DECREF(fresh);
+        throw PythonErrorSet{};
+      }
+      Py_XDECREF(str_);
+      str_ = fresh;
+    }
+    capacity_ = capacity;
+    limit_ = limit;
+  }
+
+  PyObject* str_ = nullptr;
+  std::size_t length_ = 0;
+  std::size_t capacity_ = 0;
+  // The largest code point the str's kind holds.
+  Py_UCS4 limit_ = 0x7F;
+  // The largest non-ASCII code point written, 0 while there is none.
+  Py_UCS4 largest_ = 0;
+};
+
+// A loaded document's JSON as a str, built by StrBuilder.
+PyObject* load_path_str(std::string_view path, std::optional<std::string_view> options_json) {
+  StrBuilder builder;
+  try {
+    if (const auto error = scrivex_core::load_path_json_into(path, options_json, builder)) {
+      return map_error(*error);
+    }
+  } catch (const PythonErrorSet&) {
+    return nullptr;
+  }
+  return builder.finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -187,7 +401,7 @@ bool str_list_argument(const char* function, const char* name, PyObject* object,
 
 using TextOperation = ApiResult (*)(std::string_view);
 
-// The shape of eight of the ten functions: one required str argument, one core call.
+// The shape of seven of the ten functions: one required str argument, one core call.
 PyObject* call_with_text(const char* function, const char* parameter, TextOperation operation,
                          PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   const std::array<Parameter, 1> parameters{{{parameter, true}}};
@@ -217,10 +431,14 @@ PyObject* detect_format(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnam
 }
 
 PyObject* load_path_json(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  const TextOperation with_defaults = [](std::string_view path) {
-    return scrivex_core::load_path_json(path, std::nullopt);
-  };
-  return call_with_text("load_path_json", "path", with_defaults, args, nargs, kwnames);
+  const std::array<Parameter, 1> parameters{{{"path", true}}};
+  std::array<PyObject*, 1> bound{};
+  std::string_view path;
+  if (!bind_arguments("load_path_json", parameters, args, nargs, kwnames, bound) ||
+      !str_argument("load_path_json", "path", bound[0], path)) {
+    return nullptr;
+  }
+  return load_path_str(path, std::nullopt);
 }
 
 PyObject* load_path_json_with_options(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -234,7 +452,7 @@ PyObject* load_path_json_with_options(PyObject* const* args, Py_ssize_t nargs, P
       !optional_str_argument(function, "options_json", bound[1], options_json)) {
     return nullptr;
   }
-  return to_python(scrivex_core::load_path_json(path, options_json));
+  return load_path_str(path, options_json);
 }
 
 PyObject* load_many_json(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

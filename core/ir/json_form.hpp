@@ -1,6 +1,8 @@
 // The IR's JSON form: fixed key order, omitted empties, tagged blocks.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,17 @@ namespace scrivex_core::ir {
 void write_document(util::json::Writer& writer, const Document& document);
 // Indented for single documents, compact inside batch arrays.
 std::string document_json(const Document& document, bool indented);
+// The text of document_json handed to emit in order, piece by piece, each
+// piece valid during its call only and split between JSON tokens (never
+// inside a character): the whole text is never held in one buffer.
+void write_document_pieces(const Document& document, bool indented,
+                           const std::function<void(std::string_view)>& emit);
+// Bytes of document_json's indented text, usually overshooting a little.
+std::size_t indented_size_estimate(const Document& document);
+// The largest byte of any text the JSON form writes; everything else the
+// writer adds (keys, numbers, escapes) is ASCII, so no byte of the JSON
+// text is larger.
+unsigned char largest_text_byte(const Document& document);
 // The batch array, compact, documents inside it compact too.
 std::string batch_results_json(const std::vector<BatchResult>& results);
 

@@ -1,6 +1,7 @@
 #include "core/ir/json_form.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/util/parallel_map.hpp"
 
@@ -361,11 +362,110 @@ std::size_t page_size_estimate(const Page& page) {
   return bytes;
 }
 
-std::size_t indented_size_estimate(const Document& document) {
+std::size_t size_estimate(const Document& document) {
   std::size_t bytes = kDocumentBytes + kItemBytes * (document.assets.size() + document.warnings.size());
   for (const Page& page : document.pages) bytes += page_size_estimate(page);
   return bytes;
 }
+
+// The largest byte of every text the JSON form writes, folded in.
+class LargestByte {
+ public:
+  unsigned char value() const { return largest_; }
+
+  void text(std::string_view text) {
+    // A plain loop the compiler vectorises; texts are mostly short.
+    unsigned char largest = largest_;
+    for (const char c : text) largest = std::max(largest, static_cast<unsigned char>(c));
+    largest_ = largest;
+  }
+  void optional_text(const std::optional<std::string>& text) {
+    if (text) this->text(*text);
+  }
+  void texts(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) this->text(text);
+  }
+
+  void anchors(const std::vector<SourceAnchor>& anchors) {
+    for (const SourceAnchor& anchor : anchors) this->anchor(anchor);
+  }
+  void anchor(const SourceAnchor& anchor) {
+    texts(anchor.pdf_object_ids);
+    text(anchor.extraction_method);
+  }
+  void provenance(const std::optional<Provenance>& provenance) {
+    if (provenance) optional_text(provenance->detector);
+  }
+  void block(const Block& block) {
+    if (const auto* text_block = std::get_if<TextBlock>(&block)) {
+      text(text_block->text);
+      text(text_block->kind);
+      for (const Line& line : text_block->lines) {
+        text(line.text);
+        for (const Span& span : line.spans) {
+          text(span.text);
+          optional_text(span.font);
+        }
+      }
+      anchors(text_block->source_anchors);
+      provenance(text_block->provenance);
+    } else if (const auto* table = std::get_if<TableBlock>(&block)) {
+      texts(table->headers);
+      for (const auto& row : table->rows) texts(row);
+      optional_text(table->caption);
+      for (const TableCell& cell : table->cells) text(cell.text);
+      optional_text(table->html);
+      anchors(table->source_anchors);
+      provenance(table->provenance);
+    } else {
+      const auto& figure = std::get<FigureBlock>(block);
+      optional_text(figure.alt_text);
+      optional_text(figure.caption);
+      optional_text(figure.image_ref);
+      anchors(figure.source_anchors);
+      provenance(figure.provenance);
+    }
+  }
+  void assets(const std::vector<Asset>& assets) {
+    for (const Asset& asset : assets) {
+      text(asset.id);
+      text(asset.kind);
+      optional_text(asset.object_id);
+    }
+  }
+  void warnings(const std::vector<Warning>& warnings) {
+    for (const Warning& warning : warnings) {
+      text(warning.code);
+      text(warning.severity);
+      text(warning.message);
+      if (warning.source_anchor) anchor(*warning.source_anchor);
+    }
+  }
+  void page(const Page& page) {
+    for (const Block& block : page.blocks) this->block(block);
+    for (const ImageObject& image : page.images) {
+      text(image.id);
+      optional_text(image.object_id);
+    }
+    assets(page.assets);
+    warnings(page.warnings);
+  }
+  void document(const Document& document) {
+    text(document.schema_version);
+    const Metadata& m = document.metadata;
+    text(m.format);
+    text(m.engine);
+    optional_text(m.source);
+    optional_text(m.title);
+    optional_text(m.pdf_version);
+    for (const Page& page : document.pages) this->page(page);
+    assets(document.assets);
+    warnings(document.warnings);
+  }
+
+ private:
+  unsigned char largest_ = 0;
+};
 
 }  // namespace
 
@@ -387,13 +487,15 @@ void write_document_with(Writer& w, const Document& document, WritePages&& write
   w.end_object();
 }
 
-// Pages are written this many at a time, in parallel, then spliced in order;
-// a bounded batch keeps the copies from doubling the memory of the output.
+// Pages are written this many at a time, in parallel, then passed on in
+// order; a bounded batch keeps the copies from doubling the memory of the output.
 constexpr std::size_t kPagesPerBatch = 8;
 // The depth of a page: inside the document object and its "pages" array.
 constexpr std::size_t kPageDepth = 2;
 
-void write_pages_in_parallel(Writer& w, const std::vector<Page>& pages, bool indented) {
+// Calls on_part with the text of each page, in page order.
+template <class OnPart>
+void write_pages_in_parallel(const std::vector<Page>& pages, bool indented, OnPart&& on_part) {
   std::vector<std::size_t> batch;
   for (std::size_t first = 0; first < pages.size(); first += kPagesPerBatch) {
     batch.clear();
@@ -405,11 +507,19 @@ void write_pages_in_parallel(Writer& w, const std::vector<Page>& pages, bool ind
       write_page(page_writer, pages[i]);
       return part;
     });
-    for (const std::string& part : parts) w.elements(part);
+    for (const std::string& part : parts) on_part(part);
   }
 }
 
 }  // namespace
+
+std::size_t indented_size_estimate(const Document& document) { return size_estimate(document); }
+
+unsigned char largest_text_byte(const Document& document) {
+  LargestByte largest;
+  largest.document(document);
+  return largest.value();
+}
 
 void write_document(Writer& w, const Document& document) {
   write_document_with(w, document, [&] {
@@ -417,14 +527,30 @@ void write_document(Writer& w, const Document& document) {
   });
 }
 
+void write_document_pieces(const Document& document, bool indented,
+                           const std::function<void(std::string_view)>& emit) {
+  // Holds the text around the pages: the document's head, then its tail.
+  std::string out;
+  out.reserve(kDocumentBytes);
+  Writer writer(out, indented);
+  write_document_with(writer, document, [&] {
+    write_pages_in_parallel(document.pages, indented, [&](const std::string& part) {
+      if (part.empty()) return;
+      if (!out.empty()) emit(out);
+      out.clear();
+      emit(part);
+      writer.elements_passed_on();
+    });
+  });
+  if (!out.empty()) emit(out);
+}
+
 std::string document_json(const Document& document, bool indented) {
   std::string out;
   // Reserving is cheap where it overshoots (untouched pages cost nothing) and
   // saves the copies and page faults of growing a large buffer step by step.
   out.reserve(indented ? indented_size_estimate(document) : 4096);
-  Writer writer(out, indented);
-  write_document_with(writer, document,
-                      [&] { write_pages_in_parallel(writer, document.pages, indented); });
+  write_document_pieces(document, indented, [&](std::string_view piece) { out.append(piece); });
   return out;
 }
 

@@ -30,6 +30,19 @@ ApiResult render_document_json(std::string_view document_json, const render::Ren
   return from_core(renderer.render(document.value()));
 }
 
+Result<ir::Document, ApiError> load_document(std::string_view path,
+                                              std::optional<std::string_view> options_json) {
+  ir::ExtractOptions options;
+  if (options_json) {
+    auto parsed = ir::read_extract_options(*options_json);
+    if (!parsed.ok()) return reader_error(std::move(parsed).error());
+    options = std::move(parsed).value();
+  }
+  auto document = pipeline::load_path_with_options(std::string(path), options);
+  if (!document.ok()) return ApiError{document.error().display()};
+  return std::move(document).value();
+}
+
 }  // namespace
 
 ApiResult text_to_json(std::string_view text) { return render_text(text, render::JsonRenderer{}); }
@@ -41,15 +54,20 @@ ApiResult text_to_latex(std::string_view text) { return render_text(text, render
 ApiResult detect_format(std::string_view path) { return from_core(format::detect_format(path)); }
 
 ApiResult load_path_json(std::string_view path, std::optional<std::string_view> options_json) {
-  ir::ExtractOptions options;
-  if (options_json) {
-    auto parsed = ir::read_extract_options(*options_json);
-    if (!parsed.ok()) return reader_error(std::move(parsed).error());
-    options = std::move(parsed).value();
-  }
-  auto document = pipeline::load_path_with_options(std::string(path), options);
-  if (!document.ok()) return ApiError{document.error().display()};
+  auto document = load_document(path, options_json);
+  if (!document.ok()) return std::move(document).error();
   return from_core(render::JsonRenderer{}.render(document.value()));
+}
+
+std::optional<ApiError> load_path_json_into(std::string_view path,
+                                            std::optional<std::string_view> options_json, TextSink& sink) {
+  auto document = load_document(path, options_json);
+  if (!document.ok()) return std::move(document).error();
+  // The pieces are the indented text JsonRenderer returns.
+  const ir::Document& loaded = document.value();
+  sink.begin(ir::indented_size_estimate(loaded), ir::largest_text_byte(loaded));
+  ir::write_document_pieces(loaded, true, [&](std::string_view piece) { sink.append(piece); });
+  return std::nullopt;
 }
 
 ApiResult load_many_json(const std::vector<std::string>& paths) {

@@ -86,6 +86,10 @@ class Writer {
     has_element_.back() = true;
   }
 
+  // Records that elements of the innermost container were passed on past
+  // this writer's buffer (to a sink, say): what follows comes after them.
+  void elements_passed_on() { has_element_.back() = true; }
+
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
   void begin_array() { open('['); }

@@ -4,6 +4,7 @@ error mapping and batch loading."""
 import inspect
 import json
 import re
+import sys
 
 import pytest
 
@@ -249,3 +250,31 @@ def test_batch_accepts_any_sequence_of_str(text_file):
     assert _scrivex.load_many_json(Paths()) == expected
     assert _scrivex.load_many_json([]) == "[]"
     assert _scrivex.load_many_json(()) == "[]"
+
+
+# load_path_json decodes the core's pieces straight into one str of the kind its
+# widest character needs; the result must equal CPython's own decoding of the same
+# text (document_to_json writes it again through a plain UTF-8 decode) and be just
+# as compact, since a str in a wider kind than needed compares unequal to its twin.
+STR_KINDS = [
+    ("ascii only", "plain words\n"),
+    ("latin-1", "caf\u00e9 na\u00efve\n"),
+    ("two-byte", "\u27e8angle\u27e9 \u2022 dash \u2014\n"),
+    ("four-byte", "emoji \U0001f600 and \u00e9\n"),
+    ("widest last", "a" * 5000 + "\n\n" + "b\u00e9" * 3000 + "\n\nz \U0001f600\n"),
+    ("escapes beside wide text", 'quote " back \\ tab\t\u2022\x01\n'),
+]
+
+
+@pytest.mark.parametrize("label, text", STR_KINDS, ids=[label for label, _ in STR_KINDS])
+def test_loaded_str_matches_cpython_decoding(tmp_path, label, text):
+    path = tmp_path / "kinds.txt"
+    path.write_text(text, encoding="utf-8")
+    loaded = _scrivex.load_path_json(str(path))
+    # Sizes first: taking a str's UTF-8 (as document_to_json does) caches it in the str.
+    loaded_size = sys.getsizeof(loaded)
+    again = _scrivex.document_to_json(loaded)
+    assert sys.getsizeof(again) == loaded_size, label
+    assert loaded == again, label
+    assert max(text) in loaded, label
+    assert _scrivex.load_path_json_with_options(str(path), None) == loaded, label
