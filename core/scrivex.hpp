@@ -40,7 +40,8 @@ class TextSink {
  public:
   virtual ~TextSink() = default;
   // Called once, before any piece. size_hint is about the text's length in
-  // bytes (an estimate, either way); largest_byte bounds every byte of it.
+  // bytes (an estimate, either way); largest_byte bounds every byte of it
+  // above 0x7F, so it tells whether the text is ASCII, Latin-1 or wider.
   virtual void begin(std::size_t size_hint, unsigned char largest_byte) = 0;
   // Pieces split the UTF-8 text between characters, never inside one; each
   // is valid during its call only.

@@ -20,11 +20,15 @@ std::string document_json(const Document& document, bool indented);
 // inside a character): the whole text is never held in one buffer.
 void write_document_pieces(const Document& document, bool indented,
                            const std::function<void(std::string_view)>& emit);
+// The same, freeing each page's model once its text is passed on, so that the
+// model and its text are never both held whole.
+void write_document_pieces(Document&& document, bool indented,
+                           const std::function<void(std::string_view)>& emit);
 // Bytes of document_json's indented text, usually overshooting a little.
 std::size_t indented_size_estimate(const Document& document);
-// The largest byte of any text the JSON form writes; everything else the
-// writer adds (keys, numbers, escapes) is ASCII, so no byte of the JSON
-// text is larger.
+// The largest byte of any text the JSON form writes. Everything else the
+// writer adds (keys, numbers, escapes, layout) is ASCII, so no byte of the
+// JSON text exceeds the larger of this and 0x7F.
 unsigned char largest_text_byte(const Document& document);
 // The batch array, compact, documents inside it compact too.
 std::string batch_results_json(const std::vector<BatchResult>& results);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/util/free_memory.hpp"
 #include "core/util/parallel_map.hpp"
 
 namespace scrivex_core::ir {
@@ -492,10 +493,17 @@ void write_document_with(Writer& w, const Document& document, WritePages&& write
 constexpr std::size_t kPagesPerBatch = 8;
 // The depth of a page: inside the document object and its "pages" array.
 constexpr std::size_t kPageDepth = 2;
+// Freed page models go back to the system every kReturnFreeMemoryBytes of
+// estimated page text once kLargeDocumentBytes are written, so a large
+// document's model shrinks while its text grows. Smaller documents keep their
+// freed memory: the next document reuses it without faulting pages in again.
+constexpr std::size_t kLargeDocumentBytes = std::size_t{8} << 20;
+constexpr std::size_t kReturnFreeMemoryBytes = std::size_t{8} << 20;
 
-// Calls on_part with the text of each page, in page order.
-template <class OnPart>
-void write_pages_in_parallel(const std::vector<Page>& pages, bool indented, OnPart&& on_part) {
+// Calls on_part with the text of each page, in page order, and done(first, end)
+// once the pages [first, end) are passed on.
+template <class OnPart, class Done>
+void write_pages_in_parallel(const std::vector<Page>& pages, bool indented, OnPart&& on_part, Done&& done) {
   std::vector<std::size_t> batch;
   for (std::size_t first = 0; first < pages.size(); first += kPagesPerBatch) {
     batch.clear();
@@ -508,6 +516,7 @@ void write_pages_in_parallel(const std::vector<Page>& pages, bool indented, OnPa
       return part;
     });
     for (const std::string& part : parts) on_part(part);
+    done(first, first + batch.size());
   }
 }
 
@@ -527,22 +536,52 @@ void write_document(Writer& w, const Document& document) {
   });
 }
 
-void write_document_pieces(const Document& document, bool indented,
-                           const std::function<void(std::string_view)>& emit) {
+namespace {
+
+template <class Done>
+void write_pieces(const Document& document, bool indented, const std::function<void(std::string_view)>& emit,
+                  Done&& done) {
   // Holds the text around the pages: the document's head, then its tail.
   std::string out;
   out.reserve(kDocumentBytes);
   Writer writer(out, indented);
   write_document_with(writer, document, [&] {
-    write_pages_in_parallel(document.pages, indented, [&](const std::string& part) {
-      if (part.empty()) return;
-      if (!out.empty()) emit(out);
-      out.clear();
-      emit(part);
-      writer.elements_passed_on();
-    });
+    write_pages_in_parallel(
+        document.pages, indented,
+        [&](const std::string& part) {
+          if (part.empty()) return;
+          if (!out.empty()) emit(out);
+          out.clear();
+          emit(part);
+          writer.elements_passed_on();
+        },
+        done);
   });
   if (!out.empty()) emit(out);
+}
+
+}  // namespace
+
+void write_document_pieces(const Document& document, bool indented,
+                           const std::function<void(std::string_view)>& emit) {
+  write_pieces(document, indented, emit, [](std::size_t, std::size_t) {});
+}
+
+void write_document_pieces(Document&& document, bool indented, const std::function<void(std::string_view)>& emit) {
+  std::size_t released = 0;
+  std::size_t kept = 0;  // released since memory was last returned
+  write_pieces(document, indented, emit, [&](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+      const std::size_t bytes = page_size_estimate(document.pages[i]);
+      released += bytes;
+      kept += bytes;
+      document.pages[i] = Page{};
+    }
+    if (released >= kLargeDocumentBytes && kept >= kReturnFreeMemoryBytes) {
+      util::return_free_memory();
+      kept = 0;
+    }
+  });
 }
 
 std::string document_json(const Document& document, bool indented) {

@@ -64,9 +64,9 @@ std::optional<ApiError> load_path_json_into(std::string_view path,
   auto document = load_document(path, options_json);
   if (!document.ok()) return std::move(document).error();
   // The pieces are the indented text JsonRenderer returns.
-  const ir::Document& loaded = document.value();
+  ir::Document& loaded = document.value();
   sink.begin(ir::indented_size_estimate(loaded), ir::largest_text_byte(loaded));
-  ir::write_document_pieces(loaded, true, [&](std::string_view piece) { sink.append(piece); });
+  ir::write_document_pieces(std::move(loaded), true, [&](std::string_view piece) { sink.append(piece); });
   return std::nullopt;
 }
 

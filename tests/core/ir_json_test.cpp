@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -350,6 +351,55 @@ TEST(IrJsonRoundTrip, RichDocumentSurvivesWriteReadWrite) {
   }
   // The layouts are two spellings of one value.
   EXPECT_EQ(read_or_fail(compact(doc)), read_or_fail(indented(doc)));
+}
+
+// The JSON text handed over in pieces (pages written in parallel batches of
+// eight) joins to exactly document_json's text, also when the pieces consume
+// the document and free each page's model as they go.
+TEST(IrJsonPieces, PiecesJoinToTheDocumentText) {
+  Document doc = rich_document();
+  const std::vector<Page> pages = doc.pages;
+  for (int copy = 0; copy < 6; ++copy) doc.pages.insert(doc.pages.end(), pages.begin(), pages.end());
+  for (const bool indent : {true, false}) {
+    const std::string whole = document_json(doc, indent);
+    std::string joined;
+    std::size_t empty_pieces = 0;
+    const auto collect = [&](std::string_view piece) {
+      empty_pieces += piece.empty() ? 1 : 0;
+      joined.append(piece);
+    };
+    write_document_pieces(doc, indent, collect);
+    EXPECT_EQ(joined, whole) << "indented: " << indent;
+
+    joined.clear();
+    Document consumed = doc;
+    write_document_pieces(std::move(consumed), indent, collect);
+    EXPECT_EQ(joined, whole) << "indented, consumed: " << indent;
+    EXPECT_EQ(consumed.pages.size(), doc.pages.size());
+    for (const Page& page : consumed.pages) EXPECT_EQ(page, Page{});
+    EXPECT_EQ(empty_pieces, 0u);
+  }
+}
+
+// largest_text_byte bounds every byte of the JSON text above ASCII, so a caller
+// may pick its character width before the text exists; here it is reached exactly.
+TEST(IrJsonPieces, LargestTextByteIsTheLargestByteOfTheText) {
+  const auto largest_written = [](const Document& doc) {
+    unsigned char largest = 0;
+    for (const char c : document_json(doc, true)) largest = std::max(largest, static_cast<unsigned char>(c));
+    return largest;
+  };
+  Document in_warning = small_document();
+  in_warning.warnings.push_back(Warning{.code = "c", .severity = "info", .message = "\u00ff"});
+  Document in_cell = small_document();
+  in_cell.pages.push_back(Page{.blocks = {TableBlock{.cells = {TableCell{.text = "\u20ac"}}}}});
+  for (const Document& doc : {small_document(), rich_document(), in_warning, in_cell}) {
+    EXPECT_EQ(std::max<unsigned char>(largest_text_byte(doc), 0x7F),
+              std::max<unsigned char>(largest_written(doc), 0x7F));
+  }
+  EXPECT_LT(largest_text_byte(small_document()), 0x80);
+  EXPECT_EQ(largest_text_byte(in_warning), 0xC3);
+  EXPECT_EQ(largest_text_byte(rich_document()), 0xF0);
 }
 
 TEST(IrJsonRoundTrip, FloatsAreRewrittenAtThirtyTwoBitPrecision) {
