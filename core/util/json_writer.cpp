@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/util/json.hpp"
 
@@ -59,11 +60,86 @@ std::size_t next_escape(std::string_view text, std::size_t from) {
   return i;
 }
 
+// Floats of usual page magnitude take a path of exact double arithmetic
+// instead of to_chars. Below kFixedMax fixed notation is never longer than
+// scientific, and nine significant digits, kMaxPlaces decimals here, always
+// identify a float.
+constexpr float kFixedMin = 1.0f;
+constexpr float kFixedMax = 1e5f;
+constexpr int kMaxPlaces = 8;
+constexpr std::array<double, kMaxPlaces + 1> kPowersOfTen = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// How the nearest integer to a float times 10^k relates to the interval of
+// reals that round to the float, scaled alike.
+enum class Candidate { Inside, Outside, Undecided };
+
+Candidate nearest_candidate(double magnitude, double half_gap, int places, double& nearest) {
+  const double center = magnitude * kPowersOfTen[places];
+  // Rounds to an integer (ties to even, which are undecided anyway): center
+  // is below 2^52, so adding 2^52 leaves no fraction bits.
+  constexpr double kTwoToThe52 = 4503599627370496.0;
+  nearest = (center + kTwoToThe52) - kTwoToThe52;
+  const double distance = std::fabs(nearest - center);
+  const double reach = half_gap * kPowersOfTen[places];
+  if (distance > reach) return Candidate::Outside;
+  // On the interval's bound, or halfway between two candidates: left to to_chars.
+  if (distance == reach || distance == 0.5) return Candidate::Undecided;
+  return Candidate::Inside;
+}
+
+// Writes what spell_real writes for a float of magnitude in [kFixedMin,
+// kFixedMax), and returns its end; nullptr leaves the float to to_chars. The
+// fewest decimals k for which an integer m has m / 10^k strictly inside the
+// float's rounding interval gives the fewest characters, and the m nearest to
+// the float is the one to_chars prefers; a candidate at k means one at k + 1
+// (m * 10), so k is found by bisection. Every product and difference is exact
+// in a double (a 24-bit significand times 5^k, k <= 8); powers of two, whose
+// interval is lopsided, go to to_chars.
+char* spell_fixed_float(char* out, float value) {
+  const float magnitude = std::fabs(value);
+  if (!(magnitude >= kFixedMin && magnitude < kFixedMax)) return nullptr;
+  if ((std::bit_cast<std::uint32_t>(magnitude) & 0x7FFFFFu) == 0) return nullptr;
+  const double exact = magnitude;
+  // The next float up: its bit pattern is one more.
+  const float next = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) + 1);
+  const double half_gap = (static_cast<double>(next) - exact) / 2;
+  int low = 0;
+  int high = kMaxPlaces;  // nine significant digits: always inside
+  double nearest = 0;
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    switch (nearest_candidate(exact, half_gap, middle, nearest)) {
+      case Candidate::Inside: high = middle; break;
+      case Candidate::Outside: low = middle + 1; break;
+      case Candidate::Undecided: return nullptr;
+    }
+  }
+  if (nearest_candidate(exact, half_gap, high, nearest) != Candidate::Inside) return nullptr;
+  const auto places = static_cast<std::size_t>(high);
+  if (value < 0) *out++ = '-';
+  char digits[24];
+  const char* const digits_end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(nearest)).ptr;
+  // At least one digit before the point: the magnitude is at least 1.
+  const auto whole = static_cast<std::size_t>(digits_end - digits) - places;
+  std::memcpy(out, digits, whole);
+  out += whole;
+  *out++ = '.';
+  if (places == 0) {
+    *out++ = '0';
+    return out;
+  }
+  std::memcpy(out, digits + whole, places);
+  return out + places;
+}
+
 // Writes the JSON spelling of a finite value at `out` and returns its end:
 // to_chars' shortest form with "12" made "12.0", "1e+20" made "1e20" and
 // "1e-07" made "1e-7". `out` must hold kRealBytes.
 template <class F>
 char* spell_real(char* out, F value) {
+  if constexpr (std::is_same_v<F, float>) {
+    if (char* const end = spell_fixed_float(out, value)) return end;
+  }
   char* const last = std::to_chars(out, out + kRealBytes, value).ptr;
   char* exponent = out;
   bool has_point = false;

@@ -315,6 +315,8 @@ std::string reference_real(F value) {
 
 TEST(JsonWriter, FloatSpellingMatchesTheTwoPassReference) {
   std::vector<float> floats = {0.0f, -0.0f, 1e-7f, 1e20f, 123456789.0f, 1e-38f, 1e38f, 0.3f, 100.0f, 1e7f,
+                               1.0f, std::nextafter(1.0f, 0.0f), 65536.0f, std::nextafter(65536.0f, 0.0f),
+                               99999.99f, std::nextafter(1e5f, 0.0f), 1e5f, -512.25f, 3.0517578e-5f,
                                std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
                                std::numeric_limits<float>::max(), std::numeric_limits<float>::quiet_NaN(),
                                std::numeric_limits<float>::infinity()};
@@ -326,8 +328,9 @@ TEST(JsonWriter, FloatSpellingMatchesTheTwoPassReference) {
     const std::uint64_t bits = random();
     floats.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     doubles.push_back(std::bit_cast<double>(bits));
-    // Short decimals, the usual page coordinates.
+    // Short decimals and other values of page magnitude, which take a path of their own.
     floats.push_back(static_cast<float>(bits % 200000) / 100.0f);
+    floats.push_back(std::uniform_real_distribution<float>(1.0f, 1e5f)(random));
   }
   for (float value : floats) {
     std::string out;
