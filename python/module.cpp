@@ -24,6 +24,10 @@
 
 #include "core/scrivex.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using scrivex_core::ApiError;
@@ -99,6 +103,24 @@ DecodeStop decode_utf8(std::string_view text, std::size_t& from, Char* out, std:
   std::size_t n = length;
   DecodeStop stop = DecodeStop::End;
   while (i < size) {
+#if defined(__SSE2__)
+    // Runs of ASCII sixteen bytes at a time, widened in two stores for UCS-2.
+    if constexpr (sizeof(Char) <= 2) {
+      while (i + 16 <= size) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0) break;
+        if constexpr (sizeof(Char) == 1) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), chunk);
+        } else {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(chunk, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(chunk, zero));
+        }
+        i += 16;
+        n += 16;
+      }
+    }
+#endif
     // Runs of ASCII eight bytes at a time.
     while (i + 8 <= size) {
       std::uint64_t word;
