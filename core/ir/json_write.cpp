@@ -497,7 +497,7 @@ constexpr std::size_t kPageDepth = 2;
 // estimated page text once kLargeDocumentBytes are written, so a large
 // document's model shrinks while its text grows. Smaller documents keep their
 // freed memory: the next document reuses it without faulting pages in again.
-constexpr std::size_t kLargeDocumentBytes = std::size_t{8} << 20;
+constexpr std::size_t kLargeDocumentBytes = std::size_t{24} << 20;
 constexpr std::size_t kReturnFreeMemoryBytes = std::size_t{8} << 20;
 
 // Calls on_part with the text of each page, in page order, and done(first, end)
