@@ -124,6 +124,22 @@ bool grid_has_content(const Grid& grid) {
          std::any_of(grid.begin() + 1, grid.end(), row_has_text);
 }
 
+// grid_has_content judged on the runs, before any cell's text is made: a
+// cell whose runs hold only white space (or that has none) cleans to blank
+// text, so a grid that fails here fails on its texts too.
+bool grid_may_have_content(const Grid& grid) {
+  const auto may_have_text = [](const GridCell& cell) {
+    return std::any_of(cell.runs.begin(), cell.runs.end(), [](const TextRun& run) { return !util::is_blank(run.text); });
+  };
+  const auto row_may_have_text = [&](const std::vector<GridCell>& row) {
+    return std::any_of(row.begin(), row.end(), may_have_text);
+  };
+  std::size_t filled = 0;
+  for (const auto& row : grid) filled += std::count_if(row.begin(), row.end(), may_have_text);
+  return filled >= kMinFilledCells && row_may_have_text(grid.front()) &&
+         std::any_of(grid.begin() + 1, grid.end(), row_may_have_text);
+}
+
 ir::TableBlock grid_table_block(const Grid& grid, const CellColumnSpans& spans) {
   ir::TableBlock table;
   for (std::size_t r = 0; r < grid.size(); ++r) {
@@ -162,6 +178,7 @@ std::optional<DetectedTable> detect_ruled_grid_table(std::uint64_t page_number,
   Grid grid(ys.size() - 1, std::vector<GridCell>(columns));
   DetectedTable result;
   result.line_indices = place_runs(lines, xs, ys, grid);
+  if (!grid_may_have_content(grid)) return std::nullopt;
 
   std::vector<bool> prose(grid.size(), false);
   for (std::size_t r = 0; r < grid.size(); ++r) {
