@@ -8,7 +8,13 @@
 namespace scrivex_core::pdf {
 namespace {
 
+// Output grows by rooms of at most kChunk bytes. The first room guesses
+// the output at kFirstRoomPerInputByte times the input (content streams
+// inflate a few times over); later rooms match the output so far. Small
+// streams then neither allocate nor clear a whole chunk.
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kMinRoom = 1024;
+constexpr std::size_t kFirstRoomPerInputByte = 4;
 
 // Owns one zlib stream set up for zlib framing.
 class ZlibInflater {
@@ -47,6 +53,8 @@ Result<std::string> inflate_flate(std::string_view data, std::uint64_t max_outpu
   z_stream& stream = inflater.stream();
   std::string out;
   std::size_t consumed = 0;
+  std::size_t next_room =
+      std::clamp(data.size() < kChunk ? data.size() * kFirstRoomPerInputByte : kChunk, kMinRoom, kChunk);
   while (true) {
     // avail_in is 32 bits wide: feed at most that much at a time.
     const std::size_t remaining = data.size() - consumed;
@@ -56,7 +64,9 @@ Result<std::string> inflate_flate(std::string_view data, std::uint64_t max_outpu
     // The output never grows past the cap; at the cap, one probe byte
     // outside it tells whether the stream wants to go further.
     const std::size_t old_size = out.size();
-    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, max_output - old_size));
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(next_room, max_output - old_size));
+    next_room = std::clamp(old_size + room, kMinRoom, kChunk);
     char probe = 0;
     if (room > 0) {
       out.resize(old_size + room);
