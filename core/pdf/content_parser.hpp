@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,17 @@ struct ContentToken {
   std::string_view operator_text;
 };
 
+// One lexical token, viewing the data; nothing is decoded or allocated.
+struct RawToken {
+  enum class Kind { Number, Name, String, HexString, ArrayOpen, ArrayClose, Empty, Operator, End, Malformed };
+  Kind kind = Kind::End;
+  float number = 0;
+  // Name: the bytes after the slash. String: the bytes between the outer
+  // parentheses, escapes not applied. HexString: the text between "<" and
+  // ">". Operator: its bytes.
+  std::string_view bytes;
+};
+
 // Reads tokens from a byte buffer. Dictionaries are not parsed: "<<" gives
 // an empty operand and then a hex string of the dictionary text. A malformed
 // number ("-", "1.2.3") or arrays nested too deeply give the end, which stops
@@ -43,14 +56,69 @@ class ContentParser {
   ContentToken next_operand_or_operator();
   std::size_t position() const { return pos_; }
 
+  // The next token alone: "[" and "]" come as tokens of their own, a stray
+  // ">" or other lone delimiter as Empty, the end of the data as End and a
+  // malformed number as Malformed.
+  RawToken next_raw_token();
+
  private:
-  ContentToken next_token(std::size_t depth);
+  ContentToken token_of(const RawToken& raw, std::size_t depth);
   void skip_white_space_and_comments();
-  std::string read_literal_string();
+  std::string_view read_literal_string();
   ContentToken read_array(std::size_t depth);
 
   std::string_view data_;
   std::size_t pos_;
+  std::size_t kept_items_ = 0;  // array items kept since the last operator
+};
+
+// The bytes of a literal string: raw is RawToken::bytes of a String token.
+void append_literal_string(std::string& out, std::string_view raw);
+
+// An operand of an operation, viewing the stream data.
+struct OperandView {
+  Operand::Kind kind = Operand::Kind::Empty;
+  float number = 0;
+  std::string_view bytes;      // as in RawToken: names and strings undecoded
+  std::size_t first_item = 0;  // Array: its kept items are OperationReader::items() from here
+  std::size_t item_count = 0;
+
+  bool is_number() const { return kind == Operand::Kind::Number; }
+  bool is_name() const { return kind == Operand::Kind::Name; }
+  bool is_string() const { return kind == Operand::Kind::String || kind == Operand::Kind::HexString; }
+  bool is_array() const { return kind == Operand::Kind::Array; }
+};
+
+// The text of a name operand (lossy UTF-8).
+std::string name_text(const OperandView& name);
+// The bytes of a string operand: a view of the data when nothing needs
+// decoding, else decoded into scratch.
+std::string_view string_bytes(const OperandView& string, std::string& scratch);
+
+// Reads a content stream one operation at a time, with the tokens and
+// limits of ContentParser: the operands since the last operator (those past
+// the limit per operation dropped), then the operator. Only the direct items
+// of arrays are kept (a nested array is an item without items). Buffers are
+// reused, so an operation allocates nothing once they have grown.
+class OperationReader {
+ public:
+  explicit OperationReader(std::string_view data) : lexer_(data) {}
+
+  // The next operator, or nothing at the end (a malformed number or arrays
+  // nested too deeply end the stream; operands after the last operator are
+  // dropped). Views of the previous operation are invalid afterwards.
+  std::optional<std::string_view> next();
+  std::span<const OperandView> operands() const { return operands_; }
+  std::span<const OperandView> items(const OperandView& array) const {
+    return std::span<const OperandView>(items_).subspan(array.first_item, array.item_count);
+  }
+
+ private:
+  bool read_array(OperandView& array);
+
+  ContentParser lexer_;
+  std::vector<OperandView> operands_;
+  std::vector<OperandView> items_;
   std::size_t kept_items_ = 0;  // array items kept since the last operator
 };
 

@@ -29,12 +29,6 @@ constexpr std::array<std::string_view, 7> kBoldMarks = {"bold",     "black", "he
                                                         "demibold", "-bd",   "demi"};
 constexpr std::array<std::string_view, 3> kItalicMarks = {"italic", "oblique", "-it"};
 
-std::string latin1_char(std::uint8_t byte) {
-  std::string text;
-  util::append_utf8(text, byte);
-  return text;
-}
-
 // The single character of text, or nothing when it has zero or several.
 std::optional<char32_t> single_char(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -229,8 +223,18 @@ void apply_composite_widths(std::string_view font_text, const ObjectIndex& index
 }  // namespace
 
 std::string FontDecoder::decode_byte(std::uint8_t byte) const {
+  std::string text;
+  append_byte_text(text, byte);
+  return text;
+}
+
+void FontDecoder::append_byte_text(std::string& out, std::uint8_t byte) const {
   const auto found = differences.find(byte);
-  return found != differences.end() ? found->second : latin1_char(byte);
+  if (found != differences.end()) {
+    out += found->second;
+  } else {
+    util::append_utf8(out, byte);
+  }
 }
 
 FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index) {

@@ -31,6 +31,8 @@ struct FontDecoder {
 
   // The /Differences text of the byte, else the ISO 8859-1 character.
   std::string decode_byte(std::uint8_t byte) const;
+  // The same, appended to out.
+  void append_byte_text(std::string& out, std::uint8_t byte) const;
 };
 
 using FontDecoderHandle = std::shared_ptr<const FontDecoder>;
@@ -45,6 +47,8 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index);
 // /Differences map, or, without either, as UTF-16BE after a FEFF mark or as
 // ISO 8859-1.
 std::string decode_pdf_text(std::string_view bytes, const FontDecoder* decoder);
+// The same, appended to out.
+void append_pdf_text(std::string& out, std::string_view bytes, const FontDecoder* decoder);
 
 // The /Differences map of the first "/Differences [...]" in text.
 std::map<std::uint8_t, std::string> parse_encoding_differences(std::string_view text);

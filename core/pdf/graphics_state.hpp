@@ -6,6 +6,8 @@
 
 namespace scrivex_core::pdf {
 
+struct FontDecoder;
+
 struct Point {
   float x = 0;
   float y = 0;
@@ -33,6 +35,9 @@ struct Matrix {
 // Saved by "q" and restored by "Q" as a whole.
 struct GraphicsState {
   std::optional<std::string> font;  // resource name of the last valid Tf
+  // The page's decoder for font, looked up once by Tf; null when the page
+  // has no such font.
+  const FontDecoder* font_decoder = nullptr;
   Matrix ctm;
   Matrix text_matrix;
   Matrix line_matrix;

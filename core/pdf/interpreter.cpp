@@ -24,29 +24,18 @@ class Interpreter {
       : label_(label), page_(page), out_(out) {}
 
   void run(std::string_view data) {
-    ContentParser parser(data);
-    std::vector<Operand> operands;
-    while (true) {
-      ContentToken token = parser.next_operand_or_operator();
-      if (token.kind == ContentToken::Kind::End) return;  // operands after the last operator are dropped
-      if (token.kind == ContentToken::Kind::Operand) {
-        if (operands.size() < limits::kMaxPdfOperandsPerOperation)
-          operands.push_back(std::move(token.operand));
-        continue;
-      }
-      execute(token.operator_text, operands);
-      operands.clear();
-    }
+    OperationReader reader(data);
+    while (const std::optional<std::string_view> op = reader.next()) execute(*op, reader);
   }
 
  private:
   // The final k operands as numbers, or nothing when fewer or not all numbers.
   template <std::size_t K>
-  static std::optional<std::array<float, K>> last_numbers(const std::vector<Operand>& operands) {
+  static std::optional<std::array<float, K>> last_numbers(std::span<const OperandView> operands) {
     if (operands.size() < K) return std::nullopt;
     std::array<float, K> values{};
     for (std::size_t i = 0; i < K; ++i) {
-      const Operand& operand = operands[operands.size() - K + i];
+      const OperandView& operand = operands[operands.size() - K + i];
       if (!operand.is_number()) return std::nullopt;
       values[i] = operand.number;
     }
@@ -62,83 +51,118 @@ class Interpreter {
     state_.text_matrix = line;
   }
 
-  void show(const Operand& operand) {
-    if (auto text = operand_text(operand, state_, page_.fonts)) show_text(std::move(*text));
+  void show(const OperandView& operand) {
+    if (!operand.is_string()) return;
+    std::string text;
+    text.reserve(operand.bytes.size());
+    append_operand_text(text, operand, state_, scratch_);
+    show_text(std::move(text));
   }
 
   void show_text(std::string text) {
-    if (out_.runs.size() < limits::kMaxPdfRunsPerPage) {
-      push_text_run(out_.runs, state_, label_, std::move(text), page_.fonts);
-    }
+    if (out_.runs.size() < limits::kMaxPdfRunsPerPage)
+      push_text_run(out_.runs, state_, label_, std::move(text));
   }
 
-  void execute(std::string_view op, const std::vector<Operand>& operands) {
+  void set_font(const OperandView& name, float size) {
+    state_.font = name_text(name);
+    const auto found = page_.fonts.find(*state_.font);
+    state_.font_decoder = found == page_.fonts.end() ? nullptr : found->second.get();
+    state_.font_size = size;
+    state_.leading = kLeadingPerFontSize * size;
+  }
+
+  // One operator code per operator of one or two bytes, for a switch.
+  static constexpr std::uint32_t code_of(std::string_view op) {
+    std::uint32_t code = 0;
+    for (const char c : op) code = code << 8 | static_cast<unsigned char>(c);
+    return code;
+  }
+
+  void execute(std::string_view op, const OperationReader& reader) {
     if (op.size() > 2) return;
-    if (op == "q") {
-      if (saved_.size() < limits::kMaxPdfGraphicsStateDepth) {
-        saved_.push_back(state_);
-      } else {
-        ++unsaved_depth_;
-      }
-    } else if (op == "Q") {
-      if (unsaved_depth_ > 0) {
-        --unsaved_depth_;
-      } else if (!saved_.empty()) {
-        state_ = std::move(saved_.back());
-        saved_.pop_back();
-      }
-    } else if (op == "cm") {
-      if (const auto m = last_numbers<6>(operands)) state_.ctm = matrix_of(*m).then(state_.ctm);
-    } else if (op == "BT") {
-      state_.text_matrix = Matrix{};
-      state_.line_matrix = Matrix{};
-    } else if (op == "Tf") {
-      if (operands.size() == 2 && operands[0].is_name() && operands[1].is_number()) {
-        state_.font = operands[0].text;
-        state_.font_size = operands[1].number;
-        state_.leading = kLeadingPerFontSize * operands[1].number;
-      }
-    } else if (op == "Tc" || op == "Tw" || op == "TL" || op == "Ts" || op == "Tz") {
-      set_text_parameter(op, operands);
-    } else if (op == "Td" || op == "TD") {
-      if (const auto t = last_numbers<2>(operands)) {
-        Matrix& line = state_.line_matrix;
-        const float e = (*t)[0] * line.a + (*t)[1] * line.c + line.e;
-        const float f = (*t)[0] * line.b + (*t)[1] * line.d + line.f;
-        line.e = e;
-        line.f = f;
-        state_.text_matrix = line;
-        if (op == "TD") state_.leading = -(*t)[1];
-      }
-    } else if (op == "Tm") {
-      if (const auto m = last_numbers<6>(operands)) {
-        state_.text_matrix = matrix_of(*m);
-        state_.line_matrix = state_.text_matrix;
-      }
-    } else if (op == "T*") {
-      next_line();
-    } else if (op == "Tj") {
-      if (!operands.empty()) show(operands.front());
-    } else if (op == "TJ") {
-      if (!operands.empty() && operands.front().is_array()) {
-        show_text(text_from_array(operands.front().items, state_, page_.fonts));
-      }
-    } else if (op == "'") {
-      next_line();
-      if (!operands.empty()) show(operands.front());
-    } else if (op == "\"") {
-      if (operands.size() >= 2 && operands[0].is_number() && operands[1].is_number()) {
-        state_.word_spacing = operands[0].number;
-        state_.char_spacing = operands[1].number;
+    const std::span<const OperandView> operands = reader.operands();
+    switch (code_of(op)) {
+      case code_of("q"):
+        if (saved_.size() < limits::kMaxPdfGraphicsStateDepth) {
+          saved_.push_back(state_);
+        } else {
+          ++unsaved_depth_;
+        }
+        break;
+      case code_of("Q"):
+        if (unsaved_depth_ > 0) {
+          --unsaved_depth_;
+        } else if (!saved_.empty()) {
+          state_ = std::move(saved_.back());
+          saved_.pop_back();
+        }
+        break;
+      case code_of("cm"):
+        if (const auto m = last_numbers<6>(operands)) state_.ctm = matrix_of(*m).then(state_.ctm);
+        break;
+      case code_of("BT"):
+        state_.text_matrix = Matrix{};
+        state_.line_matrix = Matrix{};
+        break;
+      case code_of("Tf"):
+        if (operands.size() == 2 && operands[0].is_name() && operands[1].is_number())
+          set_font(operands[0], operands[1].number);
+        break;
+      case code_of("Tc"):
+      case code_of("Tw"):
+      case code_of("TL"):
+      case code_of("Ts"):
+      case code_of("Tz"):
+        set_text_parameter(op, operands);
+        break;
+      case code_of("Td"):
+      case code_of("TD"):
+        if (const auto t = last_numbers<2>(operands)) {
+          Matrix& line = state_.line_matrix;
+          const float e = (*t)[0] * line.a + (*t)[1] * line.c + line.e;
+          const float f = (*t)[0] * line.b + (*t)[1] * line.d + line.f;
+          line.e = e;
+          line.f = f;
+          state_.text_matrix = line;
+          if (op == "TD") state_.leading = -(*t)[1];
+        }
+        break;
+      case code_of("Tm"):
+        if (const auto m = last_numbers<6>(operands)) {
+          state_.text_matrix = matrix_of(*m);
+          state_.line_matrix = state_.text_matrix;
+        }
+        break;
+      case code_of("T*"):
         next_line();
-        show(operands.back());
-      }
-    } else {
-      execute_path_or_image(op, operands);
+        break;
+      case code_of("Tj"):
+        if (!operands.empty()) show(operands.front());
+        break;
+      case code_of("TJ"):
+        if (!operands.empty() && operands.front().is_array()) {
+          show_text(text_from_array(reader.items(operands.front()), state_, scratch_));
+        }
+        break;
+      case code_of("'"):
+        next_line();
+        if (!operands.empty()) show(operands.front());
+        break;
+      case code_of("\""):
+        if (operands.size() >= 2 && operands[0].is_number() && operands[1].is_number()) {
+          state_.word_spacing = operands[0].number;
+          state_.char_spacing = operands[1].number;
+          next_line();
+          show(operands.back());
+        }
+        break;
+      default:
+        execute_path_or_image(op, operands);
     }
   }
 
-  void set_text_parameter(std::string_view op, const std::vector<Operand>& operands) {
+  void set_text_parameter(std::string_view op, std::span<const OperandView> operands) {
     const auto value = last_numbers<1>(operands);
     if (!value) return;
     const float v = (*value)[0];
@@ -156,7 +180,7 @@ class Interpreter {
       path_.push_back({a.x, a.y, b.x, b.y});
   }
 
-  void execute_path_or_image(std::string_view op, const std::vector<Operand>& operands) {
+  void execute_path_or_image(std::string_view op, std::span<const OperandView> operands) {
     if (op == "m") {
       if (const auto p = last_numbers<2>(operands)) current_ = Point{(*p)[0], (*p)[1]};
     } else if (op == "l") {
@@ -183,7 +207,7 @@ class Interpreter {
       current_.reset();
     } else if (op == "Do") {
       if (!operands.empty() && operands.front().is_name() && !page_.xobjects.empty())
-        draw_xobject(operands.front().text);
+        draw_xobject(name_text(operands.front()));
     }
   }
 
@@ -231,6 +255,7 @@ class Interpreter {
   std::size_t unsaved_depth_ = 0;  // "q" past the depth limit, matched by "Q" without a restore
   std::vector<RulingSegment> path_;
   std::optional<Point> current_;
+  std::string scratch_;  // decoded bytes of escaped and hex strings
 };
 
 }  // namespace

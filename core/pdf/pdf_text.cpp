@@ -12,43 +12,51 @@ namespace {
 
 constexpr float kMaxDifferencesCode = 65535;
 
-std::string latin1_text(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (char byte : bytes) util::append_utf8(text, static_cast<unsigned char>(byte));
-  return text;
+void append_latin1(std::string& out, std::string_view bytes) {
+  for (char byte : bytes) {
+    if (static_cast<unsigned char>(byte) < 0x80) {
+      out.push_back(byte);
+    } else {
+      util::append_utf8(out, static_cast<unsigned char>(byte));
+    }
+  }
 }
 
-std::string decode_with_to_unicode(std::string_view bytes, const FontDecoder& decoder) {
-  std::string text;
+void append_with_to_unicode(std::string& out, std::string_view bytes, const FontDecoder& decoder) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     bool matched = false;
     for (std::size_t length = std::min(decoder.code_bytes, bytes.size() - pos); length >= 1; --length) {
       const auto found = decoder.to_unicode.find(bytes.substr(pos, length));
       if (found != decoder.to_unicode.end()) {
-        text += found->second;
+        out += found->second;
         pos += length;
         matched = true;
         break;
       }
     }
-    if (!matched) text += decoder.decode_byte(static_cast<std::uint8_t>(bytes[pos++]));
+    if (!matched) decoder.append_byte_text(out, static_cast<std::uint8_t>(bytes[pos++]));
   }
-  return text;
 }
 
 }  // namespace
 
-std::string decode_pdf_text(std::string_view bytes, const FontDecoder* decoder) {
-  if (decoder != nullptr && !decoder->to_unicode.empty()) return decode_with_to_unicode(bytes, *decoder);
-  if (decoder != nullptr && !decoder->differences.empty()) {
-    std::string text;
-    for (char byte : bytes) text += decoder->decode_byte(static_cast<std::uint8_t>(byte));
-    return text;
+void append_pdf_text(std::string& out, std::string_view bytes, const FontDecoder* decoder) {
+  if (decoder != nullptr && !decoder->to_unicode.empty()) {
+    append_with_to_unicode(out, bytes, *decoder);
+  } else if (decoder != nullptr && !decoder->differences.empty()) {
+    for (char byte : bytes) decoder->append_byte_text(out, static_cast<std::uint8_t>(byte));
+  } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
+    out += decode_utf16be(bytes.substr(2));
+  } else {
+    append_latin1(out, bytes);
   }
-  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return decode_utf16be(bytes.substr(2));
-  return latin1_text(bytes);
+}
+
+std::string decode_pdf_text(std::string_view bytes, const FontDecoder* decoder) {
+  std::string text;
+  append_pdf_text(text, bytes, decoder);
+  return text;
 }
 
 std::map<std::uint8_t, std::string> parse_encoding_differences(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "core/pdf/stream_decode.hpp"
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/pdf/filters.hpp"
@@ -54,6 +56,21 @@ Result<std::string> apply_filter(const std::string& name, std::string_view data,
   return ScrivexError::pdf("unsupported stream filter: " + name);
 }
 
+// The value of each byte as a hex digit: white space is skipped and any
+// other byte counts as 0.
+constexpr std::uint8_t kHexWhiteSpace = 0xFF;
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  for (std::size_t byte = 0; byte < values.size(); ++byte) {
+    const char c = static_cast<char>(byte);
+    if (is_pdf_white_space(c)) values[byte] = kHexWhiteSpace;
+    if (c >= '0' && c <= '9') values[byte] = static_cast<std::uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') values[byte] = static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') values[byte] = static_cast<std::uint8_t>(c - 'A' + 10);
+  }
+  return values;
+}();
+
 constexpr bool is_eol(char c) {
   return c == '\r' || c == '\n';
 }
@@ -70,38 +87,43 @@ Result<std::optional<std::string>> decode_stream_object(std::string_view body, s
   while (!raw.empty() && is_eol(raw.front())) raw.remove_prefix(1);
   while (!raw.empty() && is_eol(raw.back())) raw.remove_suffix(1);
   const std::string dictionary = util::decode_utf8_lossy(body.substr(0, start));
-  std::string data(raw);
+  // The first filter reads the body itself; later ones the output before them.
+  std::string data;
+  std::string_view input = raw;
+  bool filtered = false;
   for (const std::string& name : filter_names(dictionary)) {
-    Result<std::string> decoded = apply_filter(name, data, max_output);
+    Result<std::string> decoded = apply_filter(name, input, max_output);
     if (!decoded) return std::move(decoded).error();
     data = std::move(decoded).value();
+    input = data;
+    filtered = true;
   }
+  if (!filtered) data.assign(raw);
   return std::optional<std::string>(std::move(data));
 }
 
 std::string decode_hex(std::string_view text) {
-  auto nibble = [](char c) -> unsigned {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-    return 0;
-  };
   std::string out;
   out.reserve(text.size() / 2 + 1);
+  append_hex_bytes(out, text);
+  return out;
+}
+
+void append_hex_bytes(std::string& out, std::string_view text) {
   bool high_pending = false;
   unsigned high = 0;
   for (char c : text) {
-    if (is_pdf_white_space(c)) continue;
+    const std::uint8_t value = kHexValues[static_cast<unsigned char>(c)];
+    if (value == kHexWhiteSpace) continue;
     if (!high_pending) {
-      high = nibble(c);
+      high = value;
       high_pending = true;
     } else {
-      out.push_back(static_cast<char>(high << 4 | nibble(c)));
+      out.push_back(static_cast<char>(high << 4 | value));
       high_pending = false;
     }
   }
   if (high_pending) out.push_back(static_cast<char>(high << 4));
-  return out;
 }
 
 }  // namespace scrivex_core::pdf

@@ -23,5 +23,7 @@ namespace scrivex_core::pdf {
 // PDF hexadecimal text to bytes: white space is skipped, a non-hex character
 // counts as 0 and an odd last digit is the high nibble ("48 6" gives "H`").
 std::string decode_hex(std::string_view text);
+// The same, appended to out.
+void append_hex_bytes(std::string& out, std::string_view text);
 
 }  // namespace scrivex_core::pdf

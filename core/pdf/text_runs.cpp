@@ -1,6 +1,7 @@
 #include "core/pdf/text_runs.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -19,11 +20,26 @@ constexpr float kDefaultSpaceWidth = 0.25f;
 constexpr float kTjSpaceFraction = 0.3f;
 constexpr float kMinSpaceFraction = 0.04f;
 
-const FontDecoder* font_of(const GraphicsState& state, const PageFontMap& fonts) {
-  if (!state.font) return nullptr;
-  const auto found = fonts.find(*state.font);
-  return found == fonts.end() ? nullptr : found->second.get();
+// Rough advance widths in 1/1000 units by character class, for fonts that
+// give none. The classes hold ASCII characters only.
+constexpr float kOtherGlyphWidth = 500;
+constexpr float ascii_glyph_width(char c) {
+  constexpr std::string_view kNarrow = " !',./:;I[\\]ijl|";
+  constexpr std::string_view kSlim = "\"()*-`frt{}";
+  constexpr std::string_view kWide = "@MWmw";
+  constexpr std::string_view kCapitalLike = "$+<=>?_~";
+  if (kNarrow.find(c) != std::string_view::npos) return 250;
+  if (kSlim.find(c) != std::string_view::npos) return 333;
+  if (kWide.find(c) != std::string_view::npos) return 850;
+  if (c >= '0' && c <= '9') return 556;
+  if ((c >= 'A' && c <= 'Z') || kCapitalLike.find(c) != std::string_view::npos) return 650;
+  return kOtherGlyphWidth;
 }
+constexpr std::array<float, 128> kAsciiGlyphWidths = [] {
+  std::array<float, 128> widths{};
+  for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = ascii_glyph_width(static_cast<char>(c));
+  return widths;
+}();
 
 float nan_min(float a, float b) {
   return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
@@ -35,41 +51,34 @@ float nan_max(float a, float b) {
 }  // namespace
 
 float default_glyph_width(char32_t c) {
-  constexpr std::u32string_view kNarrow = U" !',./:;I[\\]ijl|";
-  constexpr std::u32string_view kSlim = U"\"()*-`frt{}";
-  constexpr std::u32string_view kWide = U"@MWmw";
-  constexpr std::u32string_view kCapitalLike = U"$+<=>?_~";
-  if (kNarrow.find(c) != std::u32string_view::npos) return 250;
-  if (kSlim.find(c) != std::u32string_view::npos) return 333;
-  if (kWide.find(c) != std::u32string_view::npos) return 850;
-  if (c >= U'0' && c <= U'9') return 556;
-  if ((c >= U'A' && c <= U'Z') || kCapitalLike.find(c) != std::u32string_view::npos) return 650;
-  return 500;
+  return c < kAsciiGlyphWidths.size() ? kAsciiGlyphWidths[c] : kOtherGlyphWidth;
 }
 
-float space_advance_width(const GraphicsState& state, const PageFontMap& fonts) {
+float space_advance_width(const GraphicsState& state) {
   float width = kDefaultSpaceWidth * state.font_size;
-  if (const FontDecoder* font = font_of(state, fonts)) {
+  if (const FontDecoder* font = state.font_decoder) {
     const auto space = font->widths.find(U' ');
     if (space != font->widths.end() && space->second > 0) width = space->second / 1000 * state.font_size;
   }
   return nan_max(width * state.horizontal_scaling, 0.0f);
 }
 
-std::optional<std::string> operand_text(const Operand& operand, const GraphicsState& state,
-                                        const PageFontMap& fonts) {
-  if (!operand.is_string()) return std::nullopt;
-  return decode_pdf_text(operand.text, font_of(state, fonts));
+void append_operand_text(std::string& out, const OperandView& operand, const GraphicsState& state,
+                         std::string& scratch) {
+  if (operand.is_string()) append_pdf_text(out, string_bytes(operand, scratch), state.font_decoder);
 }
 
-std::string text_from_array(const std::vector<Operand>& items, const GraphicsState& state,
-                            const PageFontMap& fonts) {
+std::string text_from_array(std::span<const OperandView> items, const GraphicsState& state,
+                            std::string& scratch) {
   const float threshold =
-      kTjSpaceFraction * nan_max(space_advance_width(state, fonts), kMinSpaceFraction * state.font_size);
+      kTjSpaceFraction * nan_max(space_advance_width(state), kMinSpaceFraction * state.font_size);
+  std::size_t shown_bytes = 0;
+  for (const OperandView& item : items) shown_bytes += item.is_string() ? item.bytes.size() : 1;
   std::string text;
-  for (const Operand& item : items) {
+  text.reserve(shown_bytes);
+  for (const OperandView& item : items) {
     if (item.is_string()) {
-      text += *operand_text(item, state, fonts);
+      append_operand_text(text, item, state, scratch);
     } else if (item.is_number()) {
       const float gap = -item.number / 1000 * state.font_size * state.horizontal_scaling;
       if (gap >= threshold && (text.empty() || text.back() != ' ')) text.push_back(' ');
@@ -79,8 +88,9 @@ std::string text_from_array(const std::vector<Operand>& items, const GraphicsSta
 }
 
 void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::string& label,
-                   std::string text, const PageFontMap& fonts) {
-  const FontDecoder* font = font_of(state, fonts);
+                   std::string text) {
+  const FontDecoder* font = state.font_decoder;
+  const bool has_widths = font != nullptr && !font->widths.empty();
   float glyphs = 0;
   std::size_t chars = 0;
   std::size_t spaces = 0;
@@ -88,7 +98,7 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
     ++chars;
     if (c == U' ') ++spaces;
     float width = default_glyph_width(c);
-    if (font != nullptr) {
+    if (has_widths) {
       const auto found = font->widths.find(c);
       if (found != font->widths.end()) width = found->second;
     }
@@ -115,7 +125,7 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
     }
     const float min_extent = kMinRunExtent * state.font_size;
     TextRun run;
-    run.object_ids = {label};
+    run.object_ids.push_back(label);
     run.font_name = state.font;
     run.x = min_x;
     run.y = min_y;
@@ -123,7 +133,7 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
     run.height = nan_max(max_y - min_y, min_extent);
     run.baseline = to_user({0, state.rise}).y;
     run.font_size = state.font_size;
-    run.space_width = space_advance_width(state, fonts);
+    run.space_width = space_advance_width(state);
     run.bold = font != nullptr && font->bold;
     run.italic = font != nullptr && font->italic;
     run.text = std::move(text);

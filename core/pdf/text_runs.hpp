@@ -2,7 +2,7 @@
 #pragma once
 
 #include <map>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,20 +17,22 @@ namespace scrivex_core::pdf {
 // A page's fonts by resource name ("F1").
 using PageFontMap = std::map<std::string, FontDecoderHandle>;
 
-// Appends a run for text (unless it is blank) and advances the text matrix by its width.
+// Appends a run for text (unless it is blank) and advances the text matrix
+// by its width. The font is state.font_decoder.
 void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::string& label,
-                   std::string text, const PageFontMap& fonts);
+                   std::string text);
 
-// The decoded text of a string operand with the current font; nothing for other operands.
-std::optional<std::string> operand_text(const Operand& operand, const GraphicsState& state,
-                                        const PageFontMap& fonts);
+// Appends the decoded text of a string operand with the current font.
+// scratch is working space.
+void append_operand_text(std::string& out, const OperandView& operand, const GraphicsState& state,
+                         std::string& scratch);
 
 // The text of a TJ array; a large enough negative adjustment becomes one space.
-std::string text_from_array(const std::vector<Operand>& items, const GraphicsState& state,
-                            const PageFontMap& fonts);
+std::string text_from_array(std::span<const OperandView> items, const GraphicsState& state,
+                            std::string& scratch);
 
 // The advance of a space in user-space units (before the matrices), at least 0.
-float space_advance_width(const GraphicsState& state, const PageFontMap& fonts);
+float space_advance_width(const GraphicsState& state);
 
 // A rough advance width in 1/1000 units for fonts that give none.
 float default_glyph_width(char32_t c);

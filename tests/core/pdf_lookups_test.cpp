@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -173,6 +174,157 @@ TEST(PdfContentParser, OperandsAndOperators) {
 TEST(PdfContentParser, MalformedNumberEndsTheStream) {
   EXPECT_EQ(tokens_of("1 0 0 1.2.3 0 0 cm BT").size(), 3u);
   EXPECT_EQ(tokens_of("q - Q").size(), 1u);
+}
+
+// The shortest spelling of a float: equal texts, equal floats (the sign of zero included).
+std::string number_text(float value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// Numbers read while they are scanned: the same floats parse_pdf_float gives.
+TEST(PdfContentParser, NumbersMatchTheFloatParser) {
+  const std::vector<std::string> tokens = {"0",
+                                           "-0",
+                                           "+0.0",
+                                           "12",
+                                           "-12.5",
+                                           ".5",
+                                           "-.5",
+                                           "3.",
+                                           "+3.",
+                                           "1234567",
+                                           "12345678",
+                                           "1234.567",
+                                           "0.000001",
+                                           "0.0000001",
+                                           "-9999999",
+                                           "1.25",
+                                           "612.000",
+                                           "00000001",
+                                           "1.2.3",
+                                           "+-1",
+                                           "--1",
+                                           "-",
+                                           ".",
+                                           "1-2",
+                                           "1.000000000000000000001",
+                                           "340282350000000000000000000000000000000000"};
+  for (const std::string& token : tokens) {
+    const auto expected = parse_pdf_float(token);
+    const auto parsed = tokens_of(token);
+    if (!expected) {
+      EXPECT_TRUE(parsed.empty()) << token;
+      continue;
+    }
+    ASSERT_EQ(parsed.size(), 1u) << token;
+    ASSERT_EQ(parsed[0].operand.kind, Operand::Kind::Number) << token;
+    EXPECT_EQ(number_text(parsed[0].operand.number), number_text(*expected)) << token;
+  }
+}
+
+// Operations as the interpreter sees them: "operator(operand operand ...)",
+// arrays with their direct items ("[]" for a nested array).
+std::string operand_text(const Operand& operand, bool nested) {
+  switch (operand.kind) {
+    case Operand::Kind::Number:
+      return number_text(operand.number);
+    case Operand::Kind::Name:
+      return "/" + operand.text;
+    case Operand::Kind::String:
+      return "(" + operand.text + ")";
+    case Operand::Kind::HexString:
+      return "<" + operand.text + ">";
+    case Operand::Kind::Empty:
+      return "_";
+    case Operand::Kind::Array: {
+      std::string text = "[";
+      for (const Operand& item : nested ? std::vector<Operand>{} : operand.items)
+        text += operand_text(item, true) + " ";
+      return text + "]";
+    }
+  }
+  return "?";
+}
+
+std::string operations_by_tokens(std::string_view data) {
+  std::string text;
+  std::string operands;
+  for (const ContentToken& token : tokens_of(data)) {
+    if (token.kind == ContentToken::Kind::Operand) {
+      operands += operand_text(token.operand, false) + " ";
+    } else {
+      text += std::string(token.operator_text) + "(" + operands + ")";
+      operands.clear();
+    }
+  }
+  return text;
+}
+
+std::string view_text(const OperandView& operand, const OperationReader& reader, bool nested) {
+  std::string scratch;
+  switch (operand.kind) {
+    case Operand::Kind::Number:
+      return number_text(operand.number);
+    case Operand::Kind::Name:
+      return "/" + name_text(operand);
+    case Operand::Kind::String:
+      return "(" + std::string(string_bytes(operand, scratch)) + ")";
+    case Operand::Kind::HexString:
+      return "<" + std::string(string_bytes(operand, scratch)) + ">";
+    case Operand::Kind::Empty:
+      return "_";
+    case Operand::Kind::Array: {
+      std::string text = "[";
+      if (!nested) {
+        for (const OperandView& item : reader.items(operand)) text += view_text(item, reader, true) + " ";
+      }
+      return text + "]";
+    }
+  }
+  return "?";
+}
+
+std::string operations_by_reader(std::string_view data) {
+  std::string text;
+  OperationReader reader(data);
+  while (const auto op = reader.next()) {
+    std::string operands;
+    for (const OperandView& operand : reader.operands()) operands += view_text(operand, reader, false) + " ";
+    text += std::string(*op) + "(" + operands + ")";
+  }
+  return text;
+}
+
+// The operation reader views the stream; it must see what the token reader sees.
+TEST(PdfContentParser, OperationReaderMatchesTheTokenReader) {
+  const std::vector<std::string> streams = {
+      "% comment\n/F1 12 Tf [(A) -250 <42 43> (b\\(c\\)) [1 [2]] /N\xE9] TJ",
+      "(a(b)c) Tj (\\101\\n\\\r\nx\\) Tj (\\777\\q) '",
+      "[(a) Tj (b)] TJ Q",                     // an operator inside an array is dropped
+      "[(a) [1 2",                             // unclosed arrays end with the data
+      "[(a) [1 2] x",                          // and so do the operations: no operator, nothing read
+      "<< /MCID 0 >> BDC (x) Tj EMC",          // a dictionary: an empty operand, then hex text
+      "] ) { } > 1 2 m",                       // lone delimiters are empty operands
+      "1 0 0 1 0 0 cm [(a) 1.2.3] TJ (b) Tj",  // a malformed number ends the stream
+      "<4 8 6> Tj <> Tj <zz> Tj (open",
+      "/Name#20x 1 Tf -.5 .5 +3. 12345678 0.0000001 Tz",
+      "BT\r\n(x)Tj%(y)Tj\r(z)Tj ET",
+  };
+  for (const std::string& stream : streams) {
+    EXPECT_EQ(operations_by_reader(stream), operations_by_tokens(stream)) << stream;
+  }
+  // Array items past the budget per operator are dropped, nested ones counted.
+  std::string many = "[(a) [";
+  for (std::size_t i = 0; i < limits::kMaxPdfOperandsPerOperation; ++i) many += "1 ";
+  many += "] (b)] TJ [(c)] TJ";
+  EXPECT_EQ(operations_by_reader(many), operations_by_tokens(many));
+  const std::size_t limit = limits::kMaxPdfArrayDepth;
+  for (const std::size_t depth : {limit, limit + 1}) {
+    const std::string nested = "(a) Tj " + std::string(depth, '[') + "(b)" + std::string(depth, ']') + " TJ";
+    EXPECT_EQ(operations_by_reader(nested), operations_by_tokens(nested)) << depth;
+  }
 }
 
 // Regression: deeply nested arrays used to recurse without bound.
