@@ -1,5 +1,6 @@
 #include "core/pdf/glyph_names.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -142,6 +143,17 @@ constexpr std::array<GlyphName, 125> kGlyphNames = {{
     {"circlemultiply", "\u2297"},
 }};
 
+// The table in name order, for a binary search; names are distinct.
+constexpr auto kGlyphNamesByName = [] {
+  auto sorted = kGlyphNames;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const GlyphName& a, const GlyphName& b) { return a.name < b.name; });
+  return sorted;
+}();
+static_assert(std::adjacent_find(kGlyphNamesByName.begin(), kGlyphNamesByName.end(),
+                                 [](const GlyphName& a, const GlyphName& b) { return a.name == b.name; }) ==
+              kGlyphNamesByName.end());
+
 std::optional<std::uint32_t> hex_value(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   std::uint32_t value = 0;
@@ -192,9 +204,9 @@ std::optional<std::string> resolve_u_name(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> resolve_glyph_name(std::string_view name) {
-  for (const GlyphName& entry : kGlyphNames) {
-    if (entry.name == name) return std::string(entry.text);
-  }
+  const auto entry = std::lower_bound(kGlyphNamesByName.begin(), kGlyphNamesByName.end(), name,
+                                      [](const GlyphName& a, std::string_view b) { return a.name < b; });
+  if (entry != kGlyphNamesByName.end() && entry->name == name) return std::string(entry->text);
   if (util::count_scalars(name) == 1) return std::string(name);
   if (name.size() > 3 && name.substr(0, 3) == "uni") {
     if (auto text = resolve_uni_name(name.substr(3))) return text;
