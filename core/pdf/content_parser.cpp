@@ -76,23 +76,21 @@ ContentToken ContentParser::next_operand_or_operator() {
   return token_of(next_raw_token(), 0);
 }
 
-void ContentParser::skip_white_space_and_comments() {
-  while (pos_ < data_.size()) {
-    const char c = data_[pos_];
+RawToken ContentParser::next_raw_token() {
+  // White space and comments are skipped here, not in a call: most tokens
+  // follow one space.
+  char c = 0;
+  while (true) {
+    if (pos_ >= data_.size()) return raw_token(RawToken::Kind::End);
+    c = data_[pos_];
     if (has_class(c, kWhiteSpace)) {
       ++pos_;
     } else if (c == '%') {
       while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
     } else {
-      return;
+      break;
     }
   }
-}
-
-RawToken ContentParser::next_raw_token() {
-  skip_white_space_and_comments();
-  if (pos_ >= data_.size()) return raw_token(RawToken::Kind::End);
-  const char c = data_[pos_];
   if (c == '(') {
     ++pos_;
     return raw_token(RawToken::Kind::String, read_literal_string());
@@ -100,27 +98,29 @@ RawToken ContentParser::next_raw_token() {
   if (has_class(c, kNumberChar)) {
     const std::size_t start = pos_;
     bool exact = true;
-    bool dot = false;
     std::uint32_t digits = 0;
     std::size_t count = 0;
     std::size_t fraction = 0;
-    if (c == '+' || c == '-') ++pos_;
-    for (; pos_ < data_.size(); ++pos_) {
-      const char d = data_[pos_];
-      if (is_digit(d)) {
-        if (count == kMaxExactDigits) exact = false;
-        if (!exact) continue;
-        digits = digits * 10 + static_cast<std::uint32_t>(d - '0');
+    // An optional sign, digits, an optional dot and digits; any other
+    // number character (a second dot or sign) makes the token inexact.
+    auto read_digits = [&](bool after_dot) {
+      for (; pos_ < data_.size() && is_digit(data_[pos_]); ++pos_) {
+        if (count == kMaxExactDigits) {
+          exact = false;
+          continue;
+        }
+        digits = digits * 10 + static_cast<std::uint32_t>(data_[pos_] - '0');
         ++count;
-        fraction += dot ? 1 : 0;
-      } else if (!has_class(d, kNumberChar)) {
-        break;
-      } else if (d == '.' && !dot) {
-        dot = true;
-      } else {
-        exact = false;
+        fraction += after_dot ? 1 : 0;
       }
+    };
+    if (c == '+' || c == '-') ++pos_;
+    read_digits(false);
+    if (pos_ < data_.size() && data_[pos_] == '.') {
+      ++pos_;
+      read_digits(true);
     }
+    for (; pos_ < data_.size() && has_class(data_[pos_], kNumberChar); ++pos_) exact = false;
     RawToken token = raw_token(RawToken::Kind::Number);
     if (exact && count > 0) {
       const float value = static_cast<float>(digits) / kPowersOfTen[fraction];

@@ -63,7 +63,6 @@ class ContentParser {
 
  private:
   ContentToken token_of(const RawToken& raw, std::size_t depth);
-  void skip_white_space_and_comments();
   std::string_view read_literal_string();
   ContentToken read_array(std::size_t depth);
 
