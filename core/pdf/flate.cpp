@@ -1,7 +1,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/pdf/filters.hpp"
 
@@ -16,10 +15,20 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kMinRoom = 1024;
 constexpr std::size_t kFirstRoomPerInputByte = 4;
 
-// Owns one zlib stream set up for zlib framing.
+// The zlib header: CMF (method and window size), then FLG (check bits and
+// the preset-dictionary flag), then with that flag a four-byte dictionary id.
+constexpr std::size_t kHeaderBytes = 2;
+constexpr std::size_t kDictionaryIdBytes = 4;
+constexpr unsigned kHeaderCheckDivisor = 31;
+constexpr unsigned kMaxWindowBits = 15;
+constexpr unsigned kPresetDictionaryFlag = 0x20;
+
+// Owns one zlib stream set up for raw deflate data (the framing is read
+// here: the trailing Adler-32 checksum never decides anything, as output
+// survives a wrong or missing one, so it is not computed).
 class ZlibInflater {
  public:
-  ZlibInflater() { ok_ = inflateInit(&stream_) == Z_OK; }
+  ZlibInflater() { ok_ = inflateInit2(&stream_, -static_cast<int>(kMaxWindowBits)) == Z_OK; }
   ~ZlibInflater() {
     if (ok_) inflateEnd(&stream_);
   }
@@ -38,6 +47,23 @@ ScrivexError flate_error(std::string_view detail) {
   return ScrivexError::pdf("FlateDecode failed: " + std::string(detail));
 }
 
+// Checks the header as zlib does, in zlib's words. Data too short for the
+// header (or the dictionary id) decodes to nothing, as zlib waits for more.
+enum class HeaderCheck { Deflate, TooShort };
+Result<HeaderCheck> check_header(std::string_view data) {
+  if (data.size() < kHeaderBytes) return HeaderCheck::TooShort;
+  const unsigned cmf = static_cast<unsigned char>(data[0]);
+  const unsigned flg = static_cast<unsigned char>(data[1]);
+  if ((cmf << 8 | flg) % kHeaderCheckDivisor != 0) return flate_error("incorrect header check");
+  if ((cmf & 0x0F) != Z_DEFLATED) return flate_error("unknown compression method");
+  if ((cmf >> 4) + 8 > kMaxWindowBits) return flate_error("invalid window size");
+  if ((flg & kPresetDictionaryFlag) != 0) {
+    if (data.size() < kHeaderBytes + kDictionaryIdBytes) return HeaderCheck::TooShort;
+    return flate_error("a preset dictionary is required");
+  }
+  return HeaderCheck::Deflate;
+}
+
 }  // namespace
 
 std::string decompression_limit_text(std::uint64_t max_output) {
@@ -50,6 +76,10 @@ std::string decompression_limit_text(std::uint64_t max_output) {
 Result<std::string> inflate_flate(std::string_view data, std::uint64_t max_output) {
   ZlibInflater inflater;
   if (!inflater.ok()) return flate_error("could not start the decompressor");
+  const Result<HeaderCheck> header = check_header(data);
+  if (!header) return header.error();
+  if (header.value() == HeaderCheck::TooShort) return std::string();
+  data.remove_prefix(kHeaderBytes);
   z_stream& stream = inflater.stream();
   std::string out;
   std::size_t consumed = 0;
@@ -82,12 +112,7 @@ Result<std::string> inflate_flate(std::string_view data, std::uint64_t max_outpu
     out.resize(old_size + (room > 0 ? produced : 0));
     consumed += fed - stream.avail_in;
     if (status == Z_STREAM_END) return out;
-    if (status == Z_DATA_ERROR) {
-      // Everything before the checksum was decoded and is sound.
-      if (stream.msg != nullptr && std::strcmp(stream.msg, "incorrect data check") == 0) return out;
-      return flate_error(stream.msg != nullptr ? stream.msg : "invalid data");
-    }
-    if (status == Z_NEED_DICT) return flate_error("a preset dictionary is required");
+    if (status == Z_DATA_ERROR) return flate_error(stream.msg != nullptr ? stream.msg : "invalid data");
     if (status == Z_MEM_ERROR) return flate_error("out of memory");
     // The data ends before the stream does: keep what was decoded.
     const bool starved = consumed >= data.size() && stream.avail_out != 0;

@@ -123,6 +123,35 @@ TEST(PdfStreamDecode, FlateFailsOnCorruptDataAndPastTheCap) {
   EXPECT_EQ(exact.value().size(), 1000u);
 }
 
+// The zlib header is read by the reader itself, as zlib reads it: too short
+// a header decodes nothing, a broken one fails with zlib's own words.
+TEST(PdfStreamDecode, FlateHeaders) {
+  const std::string body = zlib_compress("header").substr(2);
+  struct Case {
+    std::string data;
+    std::string expected;  // the output, or "error: " and the message
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"\x78", ""},
+      {"\x78\x9c", ""},
+      {"\x78\x9c" + body, "header"},
+      {"\x78\x01" + body, "header"},  // the level bits do not matter
+      {"\x08\x1d" + body, "header"},  // the smallest window
+      {"\x78\x9d" + body, "error: FlateDecode failed: incorrect header check"},
+      {"\x79\x9c" + body, "error: FlateDecode failed: incorrect header check"},
+      {"\x77\x85" + body, "error: FlateDecode failed: unknown compression method"},
+      {"\x88\x98" + body, "error: FlateDecode failed: invalid window size"},
+      {"\x78\xbb\x00\x00\x00", ""},  // a dictionary id cut short
+      {"\x78\xbb\x00\x00\x00\x01" + body, "error: FlateDecode failed: a preset dictionary is required"},
+  };
+  for (const Case& c : cases) {
+    auto result = inflate_flate(c.data, 1 << 20);
+    const std::string got = result ? result.value() : "error: " + result.error().payload();
+    EXPECT_EQ(got, c.expected) << ::testing::PrintToString(c.data);
+  }
+}
+
 TEST(PdfStreamDecode, Hex) {
   EXPECT_EQ(decode_hex("48 65 6C6c 6"), "\x48\x65\x6c\x6c\x60");
   EXPECT_EQ(decode_hex("4G"), std::string("\x40", 1));
