@@ -52,11 +52,7 @@ class Interpreter {
   }
 
   void show(const OperandView& operand) {
-    if (!operand.is_string()) return;
-    std::string text;
-    text.reserve(operand.bytes.size());
-    append_operand_text(text, operand, state_, scratch_);
-    show_text(std::move(text));
+    if (operand.is_string()) show_text(operand_text(operand, state_, scratch_));
   }
 
   void show_text(std::string text) {

@@ -48,6 +48,17 @@ float nan_max(float a, float b) {
   return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
 }
 
+// About the size of a string operand's text, to reserve: its bytes (a
+// hex string has two digits a byte).
+std::size_t shown_size(const OperandView& operand) {
+  return operand.kind == Operand::Kind::HexString ? operand.bytes.size() / 2 : operand.bytes.size();
+}
+
+void append_operand_text(std::string& out, const OperandView& operand, const GraphicsState& state,
+                         std::string& scratch) {
+  if (operand.is_string()) append_pdf_text(out, string_bytes(operand, scratch), state.font_decoder);
+}
+
 }  // namespace
 
 float default_glyph_width(char32_t c) {
@@ -63,9 +74,11 @@ float space_advance_width(const GraphicsState& state) {
   return nan_max(width * state.horizontal_scaling, 0.0f);
 }
 
-void append_operand_text(std::string& out, const OperandView& operand, const GraphicsState& state,
-                         std::string& scratch) {
-  if (operand.is_string()) append_pdf_text(out, string_bytes(operand, scratch), state.font_decoder);
+std::string operand_text(const OperandView& operand, const GraphicsState& state, std::string& scratch) {
+  std::string text;
+  text.reserve(shown_size(operand));
+  append_operand_text(text, operand, state, scratch);
+  return text;
 }
 
 std::string text_from_array(std::span<const OperandView> items, const GraphicsState& state,
@@ -73,7 +86,7 @@ std::string text_from_array(std::span<const OperandView> items, const GraphicsSt
   const float threshold =
       kTjSpaceFraction * nan_max(space_advance_width(state), kMinSpaceFraction * state.font_size);
   std::size_t shown_bytes = 0;
-  for (const OperandView& item : items) shown_bytes += item.is_string() ? item.bytes.size() : 1;
+  for (const OperandView& item : items) shown_bytes += item.is_string() ? shown_size(item) : 1;
   std::string text;
   text.reserve(shown_bytes);
   for (const OperandView& item : items) {

@@ -22,10 +22,9 @@ using PageFontMap = std::map<std::string, FontDecoderHandle>;
 void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::string& label,
                    std::string text);
 
-// Appends the decoded text of a string operand with the current font.
-// scratch is working space.
-void append_operand_text(std::string& out, const OperandView& operand, const GraphicsState& state,
-                         std::string& scratch);
+// The decoded text of a string operand with the current font (empty for
+// other operands). scratch is working space.
+std::string operand_text(const OperandView& operand, const GraphicsState& state, std::string& scratch);
 
 // The text of a TJ array; a large enough negative adjustment becomes one space.
 std::string text_from_array(std::span<const OperandView> items, const GraphicsState& state,

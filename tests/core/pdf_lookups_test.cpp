@@ -264,19 +264,26 @@ std::string operations_by_tokens(std::string_view data) {
 
 std::string view_text(const OperandView& operand, const OperationReader& reader, bool nested) {
   std::string scratch;
+  std::string text;
   switch (operand.kind) {
     case Operand::Kind::Number:
       return number_text(operand.number);
     case Operand::Kind::Name:
-      return "/" + name_text(operand);
+      text = "/";
+      text += name_text(operand);
+      return text;
     case Operand::Kind::String:
-      return "(" + std::string(string_bytes(operand, scratch)) + ")";
+      text = "(";
+      text += string_bytes(operand, scratch);
+      return text + ")";
     case Operand::Kind::HexString:
-      return "<" + std::string(string_bytes(operand, scratch)) + ">";
+      text = "<";
+      text += string_bytes(operand, scratch);
+      return text + ">";
     case Operand::Kind::Empty:
       return "_";
     case Operand::Kind::Array: {
-      std::string text = "[";
+      text = "[";
       if (!nested) {
         for (const OperandView& item : reader.items(operand)) text += view_text(item, reader, true) + " ";
       }
