@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 
 #include "core/util/free_memory.hpp"
 #include "core/util/parallel_map.hpp"
@@ -363,10 +364,27 @@ std::size_t page_size_estimate(const Page& page) {
   return bytes;
 }
 
+// A figure of every page, folded in page order. These passes come before any
+// text is written, so a long document's pages are looked at in parallel
+// rather than by the calling thread alone.
+constexpr std::size_t kPagesFoldedInParallel = 16;
+
+template <class T, class PerPage, class Fold>
+T fold_pages(const std::vector<Page>& pages, T value, PerPage&& per_page, Fold&& fold) {
+  if (pages.size() < kPagesFoldedInParallel) {
+    for (const Page& page : pages) value = fold(value, per_page(page));
+    return value;
+  }
+  std::vector<std::size_t> indices(pages.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  for (const T& figure : util::parallel_map(indices, [&](std::size_t i) { return per_page(pages[i]); }))
+    value = fold(value, figure);
+  return value;
+}
+
 std::size_t size_estimate(const Document& document) {
-  std::size_t bytes = kDocumentBytes + kItemBytes * (document.assets.size() + document.warnings.size());
-  for (const Page& page : document.pages) bytes += page_size_estimate(page);
-  return bytes;
+  const std::size_t bytes = kDocumentBytes + kItemBytes * (document.assets.size() + document.warnings.size());
+  return fold_pages(document.pages, bytes, page_size_estimate, std::plus<std::size_t>{});
 }
 
 // The largest byte of every text the JSON form writes, folded in.
@@ -459,7 +477,13 @@ class LargestByte {
     optional_text(m.source);
     optional_text(m.title);
     optional_text(m.pdf_version);
-    for (const Page& page : document.pages) this->page(page);
+    const auto page_largest = [](const Page& page) {
+      LargestByte largest;
+      largest.page(page);
+      return largest.value();
+    };
+    const auto larger = [](unsigned char a, unsigned char b) { return std::max(a, b); };
+    largest_ = fold_pages(document.pages, largest_, page_largest, larger);
     assets(document.assets);
     warnings(document.warnings);
   }
@@ -501,22 +525,35 @@ constexpr std::size_t kLargeDocumentBytes = std::size_t{24} << 20;
 constexpr std::size_t kReturnFreeMemoryBytes = std::size_t{8} << 20;
 
 // Calls on_part with the text of each page, in page order, and done(first, end)
-// once the pages [first, end) are passed on.
+// once the pages [first, end) are passed on. With more than one CPU the next
+// batch is written while the current one is passed on, so the caller's
+// handling of the text (a copy into its own string) is not a pause in the
+// writing. done() may clear the pages it names: the batch being written
+// meanwhile reads only its own.
 template <class OnPart, class Done>
 void write_pages_in_parallel(const std::vector<Page>& pages, bool indented, OnPart&& on_part, Done&& done) {
-  std::vector<std::size_t> batch;
-  for (std::size_t first = 0; first < pages.size(); first += kPagesPerBatch) {
-    batch.clear();
+  const auto write_batch = [&pages, indented](std::size_t first) {
+    std::vector<std::size_t> batch;
     for (std::size_t i = first; i < std::min(pages.size(), first + kPagesPerBatch); ++i) batch.push_back(i);
-    std::vector<std::string> parts = util::parallel_map(batch, [&](std::size_t i) {
+    return util::parallel_map(batch, [&](std::size_t i) {
       std::string part;
       part.reserve(page_size_estimate(pages[i]));
       Writer page_writer(part, indented, kPageDepth, i > 0);
       write_page(page_writer, pages[i]);
       return part;
     });
+  };
+  const bool overlap = util::default_parallelism() > 1;
+  std::vector<std::string> parts = pages.empty() ? std::vector<std::string>{} : write_batch(0);
+  for (std::size_t first = 0; first < pages.size(); first += kPagesPerBatch) {
+    const std::size_t next = first + kPagesPerBatch;
+    std::future<std::vector<std::string>> ahead;
+    if (overlap && next < pages.size()) ahead = std::async(std::launch::async, write_batch, next);
     for (const std::string& part : parts) on_part(part);
-    done(first, first + batch.size());
+    done(first, first + parts.size());
+    if (next >= pages.size()) break;
+    // The future's destructor would wait for the batch too, should on_part throw.
+    parts = ahead.valid() ? ahead.get() : write_batch(next);
   }
 }
 
