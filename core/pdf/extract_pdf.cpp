@@ -10,7 +10,6 @@
 #include "core/pdf/page_dictionary.hpp"
 #include "core/pdf/scanner.hpp"
 #include "core/util/parallel_map.hpp"
-#include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 
 namespace scrivex_core::pdf {
@@ -131,11 +130,14 @@ Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const sourc
   PdfParseResult& result = parsed.value();
 
   ir::Document document;
-  std::string text;
+  // The document's text is every page's text followed by a line feed; its
+  // characters and words add up page by page.
+  std::uint64_t characters = 0;
+  std::uint64_t words = 0;
   std::uint64_t blocks = 0;
   for (PageExtraction& extraction : result.pages) {
-    text += extraction.text;
-    text.push_back('\n');
+    characters += extraction.character_count + 1;
+    words += extraction.word_count;
     document.assets.insert(document.assets.end(), extraction.page.assets.begin(),
                            extraction.page.assets.end());
     blocks += extraction.page.blocks.size();
@@ -146,8 +148,8 @@ Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const sourc
   metadata.engine = std::string(engine_name);
   metadata.source = source.path;
   metadata.title = std::move(result.title);
-  metadata.character_count = util::count_scalars(text);
-  metadata.word_count = util::count_words(text);
+  metadata.character_count = characters;
+  metadata.word_count = words;
   metadata.block_count = blocks;
   metadata.file_size_bytes = data.size();
   metadata.pdf_version = pdf_version(bytes);

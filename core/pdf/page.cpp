@@ -10,6 +10,8 @@
 #include "core/pdf/stream_decode.hpp"
 #include "core/pdf/syntax.hpp"
 #include "core/util/limits.hpp"
+#include "core/util/unicode.hpp"
+#include "core/util/utf8.hpp"
 
 namespace scrivex_core::pdf {
 namespace {
@@ -140,7 +142,9 @@ PageExtraction extract_page(const PageInput& input, const ObjectIndex& index) {
   page.assets = std::move(content.assets);
   page.warnings = std::move(content.warnings);
   PageExtraction extraction;
-  extraction.text = page_text_of(page.blocks);
+  const std::string text = page_text_of(page.blocks);
+  extraction.character_count = util::count_scalars(text);
+  extraction.word_count = util::count_words(text);
   extraction.page = std::move(page);
   return extraction;
 }

@@ -15,7 +15,10 @@ namespace scrivex_core::pdf {
 
 struct PageExtraction {
   ir::Page page;
-  std::string text;  // the non-empty block texts joined by line feeds
+  // Of the page's text, its non-empty block texts joined by line feeds:
+  // counted here, on the page's own thread, for the document's totals.
+  std::uint64_t character_count = 0;
+  std::uint64_t word_count = 0;
 };
 
 // What one page is extracted from, all of it read before pages run.
