@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
 
 #include "core/util/free_memory.hpp"
+#include "core/util/ordered_pipeline.hpp"
 #include "core/util/parallel_map.hpp"
 
 namespace scrivex_core::ir {
@@ -512,9 +512,9 @@ void write_document_with(Writer& w, const Document& document, WritePages&& write
   w.end_object();
 }
 
-// Pages are written this many at a time, in parallel, then passed on in
-// order; a bounded batch keeps the copies from doubling the memory of the output.
-constexpr std::size_t kPagesPerBatch = 8;
+// Pages are written on worker threads at most this many ahead of the one
+// being passed on, which bounds the copies held beside the output.
+constexpr std::size_t kPagesWrittenAhead = 16;
 // The depth of a page: inside the document object and its "pages" array.
 constexpr std::size_t kPageDepth = 2;
 // Freed page models go back to the system every kReturnFreeMemoryBytes of
@@ -525,36 +525,26 @@ constexpr std::size_t kLargeDocumentBytes = std::size_t{24} << 20;
 constexpr std::size_t kReturnFreeMemoryBytes = std::size_t{8} << 20;
 
 // Calls on_part with the text of each page, in page order, and done(first, end)
-// once the pages [first, end) are passed on. With more than one CPU the next
-// batch is written while the current one is passed on, so the caller's
-// handling of the text (a copy into its own string) is not a pause in the
-// writing. done() may clear the pages it names: the batch being written
-// meanwhile reads only its own.
+// once the pages [first, end) are passed on. The pages are written on worker
+// threads while the calling thread passes the earlier ones on (the caller's
+// handling of the text, a copy into its own string, is then no pause in the
+// writing). done() may clear the pages it names: no worker reads them again.
 template <class OnPart, class Done>
 void write_pages_in_parallel(const std::vector<Page>& pages, bool indented, OnPart&& on_part, Done&& done) {
-  const auto write_batch = [&pages, indented](std::size_t first) {
-    std::vector<std::size_t> batch;
-    for (std::size_t i = first; i < std::min(pages.size(), first + kPagesPerBatch); ++i) batch.push_back(i);
-    return util::parallel_map(batch, [&](std::size_t i) {
-      std::string part;
-      part.reserve(page_size_estimate(pages[i]));
-      Writer page_writer(part, indented, kPageDepth, i > 0);
-      write_page(page_writer, pages[i]);
-      return part;
-    });
-  };
-  const bool overlap = util::default_parallelism() > 1;
-  std::vector<std::string> parts = pages.empty() ? std::vector<std::string>{} : write_batch(0);
-  for (std::size_t first = 0; first < pages.size(); first += kPagesPerBatch) {
-    const std::size_t next = first + kPagesPerBatch;
-    std::future<std::vector<std::string>> ahead;
-    if (overlap && next < pages.size()) ahead = std::async(std::launch::async, write_batch, next);
-    for (const std::string& part : parts) on_part(part);
-    done(first, first + parts.size());
-    if (next >= pages.size()) break;
-    // The future's destructor would wait for the batch too, should on_part throw.
-    parts = ahead.valid() ? ahead.get() : write_batch(next);
-  }
+  util::ordered_pipeline(
+      pages.size(),
+      [&pages, indented](std::size_t i) {
+        std::string part;
+        part.reserve(page_size_estimate(pages[i]));
+        Writer page_writer(part, indented, kPageDepth, i > 0);
+        write_page(page_writer, pages[i]);
+        return part;
+      },
+      [&](std::size_t i, const std::string& part) {
+        on_part(part);
+        done(i, i + 1);
+      },
+      kPagesWrittenAhead);
 }
 
 }  // namespace
