@@ -79,13 +79,6 @@ class Writer {
     if (depth > 0) has_element_.back() = after_first;
   }
 
-  // Appends elements written by a nested writer to the innermost container.
-  void elements(std::string_view json) {
-    if (json.empty()) return;
-    out_.append(json);
-    has_element_.back() = true;
-  }
-
   // Records that elements of the innermost container were passed on past
   // this writer's buffer (to a sink, say): what follows comes after them.
   void elements_passed_on() { has_element_.back() = true; }
