@@ -4,12 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/pdf/text_repair.hpp"
+#include "core/util/byte_words.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 
@@ -261,18 +261,14 @@ bool is_script_char(char32_t c) {
 
 bool is_script_bracket(char c) { return c == '(' || c == ')' || c == '[' || c == ']'; }
 
-// Eight bytes at a time: a word's high bit set in each byte that is zero.
-constexpr std::uint64_t kLowBits = 0x0101010101010101;
-constexpr std::uint64_t kSevenBits = 0x7F7F7F7F7F7F7F7F;
-std::uint64_t zero_bytes(std::uint64_t word) { return ~(((word & kSevenBits) + kSevenBits) | word | kSevenBits); }
-
 // Whether eight bytes are all printable ASCII (space to tilde) with no two
 // spaces side by side among them.
 bool plain_word(std::uint64_t word) {
+  using util::kEveryByte, util::kHighBits, util::kLowSevenBits, util::zero_bytes;
   // A byte's low seven bits plus 0x60 reach the high bit exactly when they are 0x20 or more.
-  const std::uint64_t high_or_low = (word | ~((word & kSevenBits) + kLowBits * 0x60)) & ~kSevenBits;
-  const std::uint64_t spaces = zero_bytes(word ^ (kLowBits * ' '));
-  return high_or_low == 0 && zero_bytes(word ^ (kLowBits * 0x7F)) == 0 && (spaces & (spaces >> 8)) == 0;
+  const std::uint64_t high_or_low = (word | ~((word & kLowSevenBits) + kEveryByte * 0x60)) & kHighBits;
+  const std::uint64_t spaces = zero_bytes(word ^ (kEveryByte * ' '));
+  return high_or_low == 0 && zero_bytes(word ^ (kEveryByte * 0x7F)) == 0 && (spaces & (spaces >> 8)) == 0;
 }
 
 // What can still make a plain ASCII line mathematical: an ellipsis or one
@@ -295,9 +291,7 @@ bool is_plain_ascii_line(std::string_view text) {
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (!plain_word(word)) return false;
+    if (!plain_word(util::word_at(text, i))) return false;
     // The pair that straddles this word and the next.
     if (i + 8 < text.size() && text[i + 7] == ' ' && text[i + 8] == ' ') return false;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/util/byte_words.hpp"
 #include "core/util/json.hpp"
 
 namespace scrivex_core::util::json {
@@ -26,9 +27,6 @@ constexpr std::array<char, kMaxFastIndent + 1> kLineBreak = [] {
 // with room for the ".0" a whole number gets.
 constexpr std::size_t kRealBytes = 32;
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
 // The high bit of the lowest byte of `word` that is below 0x20, a quote or a
 // backslash is set; higher flags may be false alarms from a borrow, so only
 // the lowest one is trusted.
@@ -48,9 +46,7 @@ std::size_t next_escape(std::string_view text, std::size_t from) {
   std::size_t i = from;
   if constexpr (std::endian::native == std::endian::little) {
     while (i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if (const std::uint64_t flags = escape_flags(word)) {
+      if (const std::uint64_t flags = escape_flags(word_at(text, i))) {
         return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
       }
       i += 8;

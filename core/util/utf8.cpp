@@ -1,5 +1,7 @@
 #include "core/util/utf8.hpp"
 
+#include "core/util/byte_words.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,13 +12,7 @@ bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The end of the run of ASCII bytes that starts at pos, eight bytes at a time.
 std::size_t ascii_run_end(std::string_view text, std::size_t pos) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-  while (pos + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    if (word & kHighBits) break;
-    pos += 8;
-  }
+  while (pos + 8 <= text.size() && (word_at(text, pos) & kHighBits) == 0) pos += 8;
   while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
   return pos;
 }
