@@ -6,9 +6,9 @@
 #include <set>
 
 #include "core/pdf/document_warnings.hpp"
-#include "core/pdf/page_contents.hpp"
-#include "core/pdf/page_dictionary.hpp"
-#include "core/pdf/scanner.hpp"
+#include "core/pdf/content/page_contents.hpp"
+#include "core/pdf/objects/page_dictionary.hpp"
+#include "core/pdf/objects/scanner.hpp"
 #include "core/util/parallel_map.hpp"
 #include "core/util/utf8.hpp"
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/ir/document.hpp"
-#include "core/pdf/object.hpp"
-#include "core/pdf/page_contents.hpp"
-#include "core/pdf/page_dictionary.hpp"
-#include "core/pdf/text_runs.hpp"
+#include "core/pdf/objects/object.hpp"
+#include "core/pdf/content/page_contents.hpp"
+#include "core/pdf/objects/page_dictionary.hpp"
+#include "core/pdf/content/text_runs.hpp"
 
 namespace scrivex_core::pdf {
 

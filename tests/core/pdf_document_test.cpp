@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/pdf/extract_pdf.hpp"
-#include "core/pdf/scanner.hpp"
+#include "core/pdf/objects/scanner.hpp"
 #include "core/util/limits.hpp"
 #include "core/util/parallel_map.hpp"
 #include "pdf_test_writer.hpp"

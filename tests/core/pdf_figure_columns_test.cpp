@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/figure_columns_detail.hpp"
-#include "core/pdf/layout_math.hpp"
-#include "core/pdf/table_detect.hpp"
+#include "core/pdf/tables/figure_columns_detail.hpp"
+#include "core/pdf/layout/layout_math.hpp"
+#include "core/pdf/tables/table_detect.hpp"
 
 namespace scrivex_core::pdf {
 namespace {

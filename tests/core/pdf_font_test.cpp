@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/cmap.hpp"
-#include "core/pdf/font_decoder.hpp"
-#include "core/pdf/glyph_names.hpp"
+#include "core/pdf/fonts/cmap.hpp"
+#include "core/pdf/fonts/font_decoder.hpp"
+#include "core/pdf/fonts/glyph_names.hpp"
 #include "core/util/limits.hpp"
 #include "pdf_test_writer.hpp"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/content_parser.hpp"
-#include "core/pdf/lookups.hpp"
-#include "core/pdf/object.hpp"
-#include "core/pdf/syntax.hpp"
+#include "core/pdf/content/content_parser.hpp"
+#include "core/pdf/objects/lookups.hpp"
+#include "core/pdf/objects/object.hpp"
+#include "core/pdf/objects/syntax.hpp"
 #include "core/util/limits.hpp"
 
 namespace scrivex_core::pdf {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/pdf/extract_pdf.hpp"
-#include "core/pdf/interpreter.hpp"
+#include "core/pdf/content/interpreter.hpp"
 #include "core/util/limits.hpp"
 #include "pdf_test_writer.hpp"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/pdf/column_pairs.hpp"
-#include "core/pdf/layout_math.hpp"
-#include "core/pdf/text_lines.hpp"
+#include "core/pdf/layout/column_pairs.hpp"
+#include "core/pdf/layout/layout_math.hpp"
+#include "core/pdf/layout/text_lines.hpp"
 
 namespace scrivex_core::pdf {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/filters.hpp"
-#include "core/pdf/stream_decode.hpp"
+#include "core/pdf/objects/filters.hpp"
+#include "core/pdf/objects/stream_decode.hpp"
 #include "pdf_test_writer.hpp"
 
 namespace scrivex_core::pdf {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/table_detect.hpp"
+#include "core/pdf/tables/table_detect.hpp"
 
 namespace scrivex_core::pdf {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/layout_math.hpp"
-#include "core/pdf/text_blocks.hpp"
+#include "core/pdf/layout/layout_math.hpp"
+#include "core/pdf/layout/text_blocks.hpp"
 
 namespace scrivex_core::pdf {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf/layout_math.hpp"
-#include "core/pdf/page_layout.hpp"
-#include "core/pdf/text_lines.hpp"
+#include "core/pdf/layout/layout_math.hpp"
+#include "core/pdf/layout/page_layout.hpp"
+#include "core/pdf/layout/text_lines.hpp"
 
 namespace scrivex_core::pdf {
 namespace {

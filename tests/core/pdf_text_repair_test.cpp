@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pdf/text_repair.hpp"
+#include "core/pdf/layout/text_repair.hpp"
 
 namespace scrivex_core::pdf {
 namespace {

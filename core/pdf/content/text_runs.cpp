@@ -1,0 +1,159 @@
+#include "core/pdf/content/text_runs.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "core/util/unicode.hpp"
+#include "core/util/utf8.hpp"
+
+namespace scrivex_core::pdf {
+namespace {
+
+// A run box is never thinner than this fraction of the font size.
+constexpr float kMinRunExtent = 0.25f;
+// A space is this fraction of the font size when the font does not say.
+constexpr float kDefaultSpaceWidth = 0.25f;
+// A TJ adjustment makes a space when it is at least this fraction of the
+// space width (or of kMinSpaceFraction x the font size, if larger).
+constexpr float kTjSpaceFraction = 0.3f;
+constexpr float kMinSpaceFraction = 0.04f;
+
+// Rough advance widths in 1/1000 units by character class, for fonts that
+// give none. The classes hold ASCII characters only.
+constexpr float kOtherGlyphWidth = 500;
+constexpr float ascii_glyph_width(char c) {
+  constexpr std::string_view kNarrow = " !',./:;I[\\]ijl|";
+  constexpr std::string_view kSlim = "\"()*-`frt{}";
+  constexpr std::string_view kWide = "@MWmw";
+  constexpr std::string_view kCapitalLike = "$+<=>?_~";
+  if (kNarrow.find(c) != std::string_view::npos) return 250;
+  if (kSlim.find(c) != std::string_view::npos) return 333;
+  if (kWide.find(c) != std::string_view::npos) return 850;
+  if (c >= '0' && c <= '9') return 556;
+  if ((c >= 'A' && c <= 'Z') || kCapitalLike.find(c) != std::string_view::npos) return 650;
+  return kOtherGlyphWidth;
+}
+constexpr std::array<float, 128> kAsciiGlyphWidths = [] {
+  std::array<float, 128> widths{};
+  for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = ascii_glyph_width(static_cast<char>(c));
+  return widths;
+}();
+
+float nan_min(float a, float b) {
+  return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
+}
+float nan_max(float a, float b) {
+  return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
+}
+
+// About the size of a string operand's text, to reserve: its bytes (a
+// hex string has two digits a byte).
+std::size_t shown_size(const OperandView& operand) {
+  return operand.kind == Operand::Kind::HexString ? operand.bytes.size() / 2 : operand.bytes.size();
+}
+
+void append_operand_text(std::string& out, const OperandView& operand, const GraphicsState& state,
+                         std::string& scratch) {
+  if (operand.is_string()) append_pdf_text(out, string_bytes(operand, scratch), state.font_decoder);
+}
+
+}  // namespace
+
+float default_glyph_width(char32_t c) {
+  return c < kAsciiGlyphWidths.size() ? kAsciiGlyphWidths[c] : kOtherGlyphWidth;
+}
+
+float space_advance_width(const GraphicsState& state) {
+  float width = kDefaultSpaceWidth * state.font_size;
+  if (const FontDecoder* font = state.font_decoder) {
+    const auto space = font->widths.find(U' ');
+    if (space != font->widths.end() && space->second > 0) width = space->second / 1000 * state.font_size;
+  }
+  return nan_max(width * state.horizontal_scaling, 0.0f);
+}
+
+std::string operand_text(const OperandView& operand, const GraphicsState& state, std::string& scratch) {
+  std::string text;
+  text.reserve(shown_size(operand));
+  append_operand_text(text, operand, state, scratch);
+  return text;
+}
+
+std::string text_from_array(std::span<const OperandView> items, const GraphicsState& state,
+                            std::string& scratch) {
+  const float threshold =
+      kTjSpaceFraction * nan_max(space_advance_width(state), kMinSpaceFraction * state.font_size);
+  std::size_t shown_bytes = 0;
+  for (const OperandView& item : items) shown_bytes += item.is_string() ? shown_size(item) : 1;
+  std::string text;
+  text.reserve(shown_bytes);
+  for (const OperandView& item : items) {
+    if (item.is_string()) {
+      append_operand_text(text, item, state, scratch);
+    } else if (item.is_number()) {
+      const float gap = -item.number / 1000 * state.font_size * state.horizontal_scaling;
+      if (gap >= threshold && (text.empty() || text.back() != ' ')) text.push_back(' ');
+    }
+  }
+  return text;
+}
+
+void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::string& label,
+                   std::string text) {
+  const FontDecoder* font = state.font_decoder;
+  const bool has_widths = font != nullptr && !font->widths.empty();
+  float glyphs = 0;
+  std::size_t chars = 0;
+  std::size_t spaces = 0;
+  util::for_each_char(text, [&](char32_t c) {
+    ++chars;
+    if (c == U' ') ++spaces;
+    float width = default_glyph_width(c);
+    if (has_widths) {
+      const auto found = font->widths.find(c);
+      if (found != font->widths.end()) width = found->second;
+    }
+    glyphs += width / 1000 * state.font_size;
+  });
+  const float advance = nan_max(0.0f, (glyphs + state.char_spacing * static_cast<float>(chars) +
+                                       state.word_spacing * static_cast<float>(spaces)) *
+                                          state.horizontal_scaling);
+  const float ascent = font != nullptr ? font->ascent : kDefaultAscent;
+  const float descent = font != nullptr ? font->descent : kDefaultDescent;
+  const float y0 = descent * state.font_size + state.rise;
+  const float y1 = ascent * state.font_size + state.rise;
+  auto to_user = [&](Point p) { return state.ctm.apply(state.text_matrix.apply(p)); };
+
+  if (!util::is_blank(text)) {
+    const Point corners[4] = {to_user({0, y0}), to_user({advance, y0}), to_user({0, y1}),
+                              to_user({advance, y1})};
+    float min_x = NAN, min_y = NAN, max_x = NAN, max_y = NAN;
+    for (const Point& p : corners) {
+      min_x = nan_min(min_x, p.x);
+      min_y = nan_min(min_y, p.y);
+      max_x = nan_max(max_x, p.x);
+      max_y = nan_max(max_y, p.y);
+    }
+    const float min_extent = kMinRunExtent * state.font_size;
+    TextRun run;
+    run.object_ids.push_back(label);
+    run.font_name = state.font;
+    run.x = min_x;
+    run.y = min_y;
+    run.width = nan_max(max_x - min_x, min_extent);
+    run.height = nan_max(max_y - min_y, min_extent);
+    run.baseline = to_user({0, state.rise}).y;
+    run.font_size = state.font_size;
+    run.space_width = space_advance_width(state);
+    run.bold = font != nullptr && font->bold;
+    run.italic = font != nullptr && font->italic;
+    run.text = std::move(text);
+    runs.push_back(std::move(run));
+  }
+  state.text_matrix.e += advance * state.text_matrix.a;
+  state.text_matrix.f += advance * state.text_matrix.b;
+}
+
+}  // namespace scrivex_core::pdf
