@@ -5,6 +5,15 @@ Run with Debian's interpreter (the peers are Debian packages):
 
     /usr/bin/python3 bench/peers.py [--corpus /work/corpus] [--module-dir build-rel/python]
                                     [--rounds 3] [--peers scrivex,pdftotext,pymupdf,pdfminer]
+    /usr/bin/python3 bench/peers.py --text-only --module-dir build/python
+                                    [--match REGEX] [--save NEW.json] [--compare OLD.json]
+
+--text-only skips the timings and measures text alone (bench/fidelity.py): word
+recall, precision and F1 of scrivex and PyMuPDF against pdftotext, the order of
+words, scrivex's paragraphs broken mid-sentence; the worst files with their
+producer; --save writes the per-file figures and --compare lists the files
+whose F1 or order dropped since a saved run. --match keeps the files whose path
+under the corpus matches.
 
 Every peer extracts every PDF of the corpus (bench/corpus.sh builds one):
 
@@ -21,20 +30,22 @@ one after another with its own threads (so that number is its in-file
 parallelism). Per-file times are the best of --rounds rounds; corpus totals sum
 them. Peak memory is the peak resident size of a fresh process that extracts
 one file (os.wait4), reported for the file where it is highest relative to
-size. A word-level recall and precision of scrivex's page text against
-pdftotext's text checks that speed did not cost text.
+size. The text figures of --text-only close the report, so that speed is not
+bought with text.
 """
 
 import argparse
-import collections
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+import fidelity
 
 PEERS = ("scrivex", "pdftotext", "pymupdf", "pdfminer")
 PACKAGES = {"pdftotext": "poppler-utils", "pymupdf": "python3-fitz", "pdfminer": "python3-pdfminer"}
@@ -247,51 +258,6 @@ def peak_memory(peer, path, opts):
     return usage.ru_maxrss * 1024
 
 
-def words_of(text):
-    return collections.Counter(text.split())
-
-
-def scrivex_page_text(document_json):
-    """The text of every block: a text block's text, a table's cells."""
-    document = json.loads(document_json)
-    parts = []
-    for page in document.get("pages", []):
-        for block in page.get("blocks", []):
-            if block.get("type") == "text":
-                parts.append(block.get("text", ""))
-            elif block.get("type") == "table":
-                parts.extend(cell.get("text", "") for cell in block.get("cells", []))
-    return "\n".join(parts)
-
-
-def text_check(files, opts):
-    """Word-level recall and precision of scrivex against pdftotext, micro-averaged."""
-    sys.path.insert(0, opts.module_dir)
-    import _scrivex
-
-    common = ours_total = theirs_total = 0
-    per_file = []
-    for path in files:
-        try:
-            ours = words_of(scrivex_page_text(_scrivex.load_path_json(path)))
-        except Exception:
-            continue
-        done = subprocess.run(["pdftotext", "-q", path, "-"], stdout=subprocess.PIPE, check=False)
-        if done.returncode != 0:
-            continue
-        theirs = words_of(done.stdout.decode("utf-8", "replace"))
-        shared = sum((ours & theirs).values())
-        n_ours, n_theirs = sum(ours.values()), sum(theirs.values())
-        common += shared
-        ours_total += n_ours
-        theirs_total += n_theirs
-        if n_theirs:
-            per_file.append((shared / n_theirs, shared / n_ours if n_ours else 0.0, path))
-    recall = common / theirs_total if theirs_total else 0.0
-    precision = common / ours_total if ours_total else 0.0
-    return recall, precision, sorted(per_file)[:5]
-
-
 def fmt_rate(value):
     return f"{value:10.1f}" if value is not None else f"{'-':>10}"
 
@@ -379,8 +345,13 @@ def per_file_checks(files, pages, sizes, single, multi, memory_files, opts):
 
 def driver(opts):
     files = corpus_files(opts.corpus)
+    if opts.match:
+        files = [path for path in files if re.search(opts.match, os.path.relpath(path, opts.corpus))]
     if not files:
         sys.exit(f"no PDFs under {opts.corpus}; run bench/corpus.sh first")
+    if opts.text_only:
+        fidelity.run(files, opts)
+        return
     cores = len(os.sched_getaffinity(0))
     sizes = {path: os.path.getsize(path) for path in files}
     pages = {path: page_count(path) for path in files}
@@ -405,17 +376,18 @@ def driver(opts):
             memory[peer] = max(peaks.values())
             if peer == "scrivex":
                 memory_files = peaks
-    if opts.save:
-        with open(opts.save, "w") as out:
-            json.dump({"single": single, "multi": multi, "memory": memory, "pages": pages}, out)
     report(files, pages, sizes, single, multi, memory, opts, cores)
     per_file_checks(files, pages, sizes, single, multi, memory_files, opts)
+    text = {}
     if "scrivex" in opts.peers and shutil.which("pdftotext") and not opts.skip_text:
-        recall, precision, worst = text_check(files, opts)
-        print(f"word recall of scrivex against pdftotext: {recall:.3f}, precision: {precision:.3f}")
-        for file_recall, file_precision, path in worst:
-            print(f"  lowest recall: {file_recall:.3f} (precision {file_precision:.3f}) "
-                  f"{os.path.relpath(path, opts.corpus)}")
+        print()
+        results, _ = fidelity.measure(files, opts)
+        text = {"scrivex": fidelity.totals(results), "pymupdf": fidelity.totals(results, "pymupdf_")}
+        fidelity.print_figures(text)
+    if opts.save:
+        with open(opts.save, "w") as out:
+            json.dump({"single": single, "multi": multi, "memory": memory, "memory_files": memory_files,
+                       "pages": pages, "sizes": sizes, "text": text}, out)
 
 
 def main():
@@ -432,7 +404,10 @@ def main():
     parser.add_argument("--single-only-peers", default="pdfminer",
                         help="peers timed on one core only (pdfminer takes too long for both)")
     parser.add_argument("--memory-files", type=int, default=40, help="largest files whose peers' memory is read")
-    parser.add_argument("--save", help="also write the raw timings to this JSON file")
+    parser.add_argument("--save", help="also write the raw timings (with --text-only: per-file text figures) here")
+    parser.add_argument("--text-only", action="store_true", help="measure text fidelity only, no timings")
+    parser.add_argument("--compare", help="with --text-only: a file saved by an earlier run to compare against")
+    parser.add_argument("--match", help="only the files whose path under the corpus matches this regex")
     parser.add_argument("--skip-memory", action="store_true")
     parser.add_argument("--skip-text", action="store_true")
     parser.add_argument("--worker", help=argparse.SUPPRESS)
