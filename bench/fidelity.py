@@ -302,31 +302,31 @@ def print_worst(results):
                   f"[{entry['producer'][:40]}]")
 
 
-def compare(results, old_path):
+def compare(results, old_path, filtered):
+    """Totals before and after over the files measured both times, and the files that got worse."""
     with open(old_path) as source:
-        old = json.load(source)
+        old = json.load(source)["files"]
+    both = sorted(set(old) & set(results))
+    before, after = totals({n: old[n] for n in both}), totals({n: results[n] for n in both})
     print()
-    print(f"against {old_path}:")
+    print(f"against {old_path}, over the {len(both)} files measured both times:")
     for figure in ("f1", "order", "broken"):
-        before, after = old["totals"]["scrivex"].get(figure), totals(results).get(figure)
         mean = "mean_" + figure
-        print(f"  {figure:7} micro {before:.3f} -> {after:.3f}   per-file mean "
-              f"{old['totals']['scrivex'][mean]:.3f} -> {totals(results)[mean]:.3f}")
+        print(f"  {figure:7} micro {before[figure]:.3f} -> {after[figure]:.3f}   per-file mean "
+              f"{before[mean]:.3f} -> {after[mean]:.3f}")
     worse = []
-    for name, entry in sorted(results.items()):
-        was = old["files"].get(name)
-        if was is None:
-            continue
-        drops = {figure: was[figure] - entry[figure] for figure in ("f1", "order")}
-        if max(drops.values()) > DROP:
-            worse.append((max(drops.values()), name, was, entry))
+    for name in both:
+        was, entry = old[name], results[name]
+        drop = max(was[figure] - entry[figure] for figure in ("f1", "order"))
+        if drop > DROP:
+            worse.append((drop, name, was, entry))
     print(f"  files whose F1 or order dropped by more than {DROP}: {len(worse)}")
     for _, name, was, entry in sorted(worse, reverse=True):
         print(f"    F1 {was['f1']:.3f} -> {entry['f1']:.3f}, order {was['order']:.3f} -> {entry['order']:.3f}  "
               f"{name}  [{entry['producer'][:40]}]")
-    missing = sorted(set(old["files"]) - set(results))
-    if missing:
-        print(f"  files measured before but not now: {', '.join(missing[:10])}")
+    missing = sorted(set(old) - set(results))
+    if missing and not filtered:
+        print(f"  files measured before but not now ({len(missing)}): {', '.join(missing[:10])}")
 
 
 def run(files, opts):
@@ -344,7 +344,7 @@ def run(files, opts):
             json.dump({"module_dir": opts.module_dir, "totals": summary, "failures": failures, "files": results},
                       out, indent=1, sort_keys=True)
     if opts.compare:
-        compare(results, opts.compare)
+        compare(results, opts.compare, bool(opts.match))
     return summary
 
 
