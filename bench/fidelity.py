@@ -11,7 +11,9 @@ Run through bench/peers.py --text-only (see there for the options). Three figure
           where the first does not end a sentence and the next starts in lowercase
 
 pdftotext's and PyMuPDF's page texts do not change between runs of a branch, so
-they are cached under CORPUS/.peer-text; then only scrivex is run. scrivex runs
+they are cached under CORPUS/.peer-text; then only scrivex is run. --diff shows,
+for each file, the words missing and extra against pdftotext and pairs of
+pdftotext's words that do not stand together in ours (best with --match). scrivex runs
 in a child process, so a crash or hang on one file is recorded and the run goes on.
 """
 
@@ -30,6 +32,7 @@ from corpus_select import family_of  # noqa: E402
 FILE_SECONDS = 120  # wall time scrivex gets for one file before it counts as hung
 DROP = 0.01  # a file whose F1 or order falls by more than this is reported by --compare
 WORST = 15  # files listed per figure
+DIFF_WORDS = 12  # words and pairs --diff shows per file
 # A sentence ends with one of these, perhaps followed by closing quotes or brackets.
 SENTENCE_END = re.compile(r"[.!?:][\"'’”»)\]]*$")
 PARAGRAPH_KINDS = ("paragraph",)
@@ -234,10 +237,29 @@ def measure(files, opts):
                 entry.update(file_scores(theirs, peers["pymupdf"], "pymupdf_"))
             entry["paragraph_pairs"], entry["broken"] = broken_counts(pages)
             results[name] = entry
+            if getattr(opts, "diff", False):
+                print_diff(name, theirs, ours, entry)
     finally:
         runner.stop()
         print(file=sys.stderr)
     return results, failures
+
+
+def print_diff(name, theirs, ours, entry):
+    """The words one side has more of than the other, most frequent first, and unmatched pairs."""
+    theirs_bag = collections.Counter(" ".join(theirs).split())
+    ours_bag = collections.Counter(" ".join(ours).split())
+    print(f"\n{name}: F1 {entry['f1']:.3f}, order {entry['order']:.3f}")
+    for label, bag in (("missing", theirs_bag - ours_bag), ("extra", ours_bag - theirs_bag)):
+        words = ", ".join(f"{word!r} x{count}" for word, count in bag.most_common(DIFF_WORDS))
+        print(f"  {label}: {words}")
+    lost = []
+    for index, page in enumerate(theirs):
+        words = page.split()
+        ours_words = ours[index].split() if index < len(ours) else []
+        found = set(zip(ours_words, ours_words[1:]))
+        lost.extend(f"p{index + 1} {a} {b}" for a, b in zip(words, words[1:]) if (a, b) not in found)
+    print(f"  pairs not consecutive in ours: {'; '.join(lost[:DIFF_WORDS])}")
 
 
 def totals(results, prefix=""):

@@ -6,7 +6,7 @@ Run with Debian's interpreter (the peers are Debian packages):
     /usr/bin/python3 bench/peers.py [--corpus /work/corpus] [--module-dir build-rel/python]
                                     [--rounds 3] [--peers scrivex,pdftotext,pymupdf,pdfminer]
     /usr/bin/python3 bench/peers.py --text-only --module-dir build/python
-                                    [--match REGEX] [--save NEW.json] [--compare OLD.json]
+                                    [--match REGEX] [--save NEW.json] [--compare OLD.json] [--diff]
 
 --text-only skips the timings and measures text alone (bench/fidelity.py): word
 recall, precision and F1 of scrivex and PyMuPDF against pdftotext, the order of
@@ -408,6 +408,7 @@ def main():
     parser.add_argument("--text-only", action="store_true", help="measure text fidelity only, no timings")
     parser.add_argument("--compare", help="with --text-only: a file saved by an earlier run to compare against")
     parser.add_argument("--match", help="only the files whose path under the corpus matches this regex")
+    parser.add_argument("--diff", action="store_true", help="with --text-only: each file's missing and extra words")
     parser.add_argument("--skip-memory", action="store_true")
     parser.add_argument("--skip-text", action="store_true")
     parser.add_argument("--worker", help=argparse.SUPPRESS)
