@@ -378,16 +378,16 @@ def driver(opts):
                 memory_files = peaks
     report(files, pages, sizes, single, multi, memory, opts, cores)
     per_file_checks(files, pages, sizes, single, multi, memory_files, opts)
-    text = {}
+    text, text_files = {}, {}
     if "scrivex" in opts.peers and shutil.which("pdftotext") and not opts.skip_text:
         print()
-        results, _ = fidelity.measure(files, opts)
-        text = {"scrivex": fidelity.totals(results), "pymupdf": fidelity.totals(results, "pymupdf_")}
+        text_files, _ = fidelity.measure(files, opts)
+        text = {"scrivex": fidelity.totals(text_files), "pymupdf": fidelity.totals(text_files, "pymupdf_")}
         fidelity.print_figures(text)
     if opts.save:
         with open(opts.save, "w") as out:
             json.dump({"single": single, "multi": multi, "memory": memory, "memory_files": memory_files,
-                       "pages": pages, "sizes": sizes, "text": text}, out)
+                       "pages": pages, "sizes": sizes, "text": text, "text_files": text_files}, out)
 
 
 def main():
