@@ -20,7 +20,7 @@ scratch="$corpus/.scratch"
 mkdir -p "$corpus/debian" "$corpus/generated" "$corpus/office" "$corpus/variants" "$scratch"
 
 # Peers the benchmark compares against and the tools that make the documents.
-needs=(poppler-utils python3-fitz python3-pdfminer qpdf pdftk-java ghostscript groff libreoffice-writer-nogui
+needs=(poppler-utils python3-fitz python3-pdfminer time qpdf pdftk-java ghostscript groff libreoffice-writer-nogui
   libreoffice-calc-nogui texlive-latex-extra texlive-publishers texlive-xetex texlive-luatex fonts-dejavu-core)
 missing=()
 for package in "${needs[@]}"; do

@@ -29,9 +29,9 @@ the peers run one worker per core over the files, while scrivex runs the files
 one after another with its own threads (so that number is its in-file
 parallelism). Per-file times are the best of --rounds rounds; corpus totals sum
 them. Peak memory is the peak resident size of a fresh process that extracts
-one file (os.wait4), reported for the file where it is highest relative to
-size. The text figures of --text-only close the report, so that speed is not
-bought with text.
+one file, as GNU time (/usr/bin/time) reads it, reported for the file where it
+is highest relative to size. The text figures of --text-only close the report,
+so that speed is not bought with text.
 """
 
 import argparse
@@ -253,9 +253,15 @@ def peak_memory(peer, path, opts):
         command = [sys.executable, "-c", MEMORY_SNIPPET[peer].format(module_dir=opts.module_dir, path=path)]
     else:
         return None
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(process.pid, 0)
-    return usage.ru_maxrss * 1024
+    # A child's peak resident size starts at its parent's size at the fork, and this driver is
+    # tens of MB: GNU time, itself small, starts the process and reads its peak instead.
+    with tempfile.NamedTemporaryFile("r", suffix=".rss") as report:
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        kilobytes = report.read().strip().splitlines()
+    if done.returncode != 0 and not kilobytes:
+        return None
+    return int(kilobytes[-1]) * 1024
 
 
 def fmt_rate(value):
