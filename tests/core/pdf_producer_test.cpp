@@ -13,10 +13,31 @@ namespace {
 
 const std::string kFixture =
     std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/ghostscript_two_pages.pdf";
+const std::string kPdfTexFixture = std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/pdftex_builtin.pdf";
 
-std::vector<std::uint8_t> read_fixture() {
-  std::ifstream in(kFixture, std::ios::binary);
+std::vector<std::uint8_t> read_fixture(const std::string& path = kFixture) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ir::Document load_fixture(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_fixture(path);
+  EXPECT_FALSE(bytes.empty()) << path;
+  source::Source source;
+  source.path = path;
+  auto result = extract_pdf(bytes, source, "pdf-native");
+  EXPECT_TRUE(result.ok()) << path;
+  return result ? std::move(result).value() : ir::Document{};
+}
+
+const ir::TextBlock* block_with_text(const ir::Document& document, std::string_view text) {
+  for (const ir::Page& page : document.pages) {
+    for (const ir::Block& block : page.blocks) {
+      const auto* t = std::get_if<ir::TextBlock>(&block);
+      if (t != nullptr && t->text == text) return t;
+    }
+  }
+  return nullptr;
 }
 
 std::string page_text(const ir::Page& page) {
@@ -55,6 +76,16 @@ TEST(PdfRealProducer, LoadsThroughThePathPipeline) {
   EXPECT_EQ(result.value().metadata.engine, "pdf-native");
   EXPECT_EQ(result.value().metadata.format, "pdf");
   EXPECT_EQ(result.value().pages.size(), 2u);
+}
+
+// pdfTeX writes /Widths as a reference: the word is as wide as its glyphs
+// say (pdftotext -bbox measures 19.372 pt), not as the rough widths guess.
+TEST(PdfRealProducer, PdfTexWidthsFromReferencedArrays) {
+  const ir::Document document = load_fixture(kPdfTexFixture);
+  const ir::TextBlock* mini = block_with_text(document, "mini");
+  ASSERT_NE(mini, nullptr);
+  ASSERT_TRUE(mini->bbox.has_value());
+  EXPECT_NEAR(mini->bbox->width, 19.372f, 0.01f);
 }
 
 }  // namespace

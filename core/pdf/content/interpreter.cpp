@@ -55,9 +55,9 @@ class Interpreter {
     if (operand.is_string()) show_text(operand_text(operand, state_, scratch_));
   }
 
-  void show_text(std::string text) {
+  void show_text(ShownText shown) {
     if (out_.runs.size() < limits::kMaxPdfRunsPerPage)
-      push_text_run(out_.runs, state_, label_, std::move(text));
+      push_text_run(out_.runs, state_, label_, std::move(shown));
   }
 
   void set_font(const OperandView& name, float size) {
