@@ -1,8 +1,11 @@
 // Times the worst-case inputs of the resource-bound tests and records their
 // peak memory: each case runs in a child process, so the peak resident set
-// (getrusage) is that case's alone.
+// (getrusage) is that case's alone. Cases named "#N ..." are the reproducers
+// of the hostile-input hunt, built here at full size; the OCR cases run
+// stand-in programs with SCRIVEX_OCR_TIMEOUT=3 so that a hang costs seconds.
 //   adversarial_bench [--timeout SECONDS] [CASE ...]   (default: every case)
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +14,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,169 @@ Outcome extract(const std::string& pdf) {
   const std::vector<std::uint8_t> bytes(pdf.begin(), pdf.end());
   start_call();
   return {pdf.size(), pdf_result(scrivex_core::pdf::extract_pdf(bytes, {}, "pdf-native"))};
+}
+
+// Writes an executable shell script.
+std::string write_script(const fs::path& path, const std::string& body) {
+  write_file(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+  return path.string();
+}
+
+// Loads a PDF of `pages` image-only pages with the OCR fallback on and the
+// given stand-in renderer and OCR program.
+Outcome load_with_ocr(const fs::path& folder, std::size_t pages, const std::string& renderer,
+                      const std::string& ocr) {
+  ::setenv("SCRIVEX_OCR_FALLBACK", "1", 1);
+  ::setenv("SCRIVEX_OCR_TIMEOUT", "3", 1);
+  ::setenv("SCRIVEX_OCR_TEMP_DIR", (folder / "pictures").c_str(), 1);
+  ::setenv("SCRIVEX_PDF_RENDERER", write_script(folder / "render", renderer).c_str(), 1);
+  ::setenv("SCRIVEX_OCR_ENGINE", write_script(folder / "ocr", ocr).c_str(), 1);
+  return load_file(folder, "scan.pdf", adv::pdf_image_pages(pages));
+}
+
+// A renderer that writes the picture its last argument names.
+constexpr const char* kWritingRenderer = "for a; do last=$a; done\necho png > \"$last.png\"\n";
+
+// Loads a file whose path is made by `make` (a link, a FIFO) and not written.
+Outcome load_special(const fs::path& folder, const std::string& name,
+                     const std::function<void(const fs::path&)>& make) {
+  const fs::path path = folder / name;
+  make(path);
+  start_call();
+  return {0, api_result(scrivex_core::load_path_json(path.string(), std::nullopt))};
+}
+
+// Loads a gzip file of `bytes` bytes of `pattern` repeated.
+Outcome load_gzip_of(const fs::path& folder, const std::string& name, std::string_view pattern,
+                     std::uint64_t bytes) {
+  return load_file(folder, name, adv::as_string(adv::deflated_repeat(pattern, bytes, adv::Framing::Gzip)));
+}
+
+Outcome render(const std::string& ir_json, bool latex) {
+  start_call();
+  auto result = latex ? scrivex_core::document_json_to_latex(ir_json)
+                      : scrivex_core::document_json_to_markdown(ir_json);
+  return {ir_json.size(),
+          result ? "ok, " + std::to_string(result.value().size()) + " characters" : result.error().display()};
+}
+
+// The hunt's reproducers, by the number of the finding; "[helper]" marks a
+// case whose fix is another branch's.
+std::vector<Case> reproducers() {
+  using adv::as_string;
+  using adv::kGiB;
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  return {
+      {"#1 xlsx shared string",
+       [](const fs::path& f) {
+         return load_file(f, "shared.xlsx", as_string(adv::xlsx_shared_string_cells(600000, 20000)));
+       }},
+      {"#2 cmap long codes [fonts]",
+       [](const fs::path&) {
+         return extract(adv::pdf_fonts_sharing_cmap(adv::cmap_long_codes(256 * 1024, 100), 1));
+       }},
+      {"#2 cmap full map [fonts]",
+       [](const fs::path&) {
+         return extract(adv::pdf_fonts_sharing_cmap(adv::cmap_full_map(std::size_t{1} << 20), 1));
+       }},
+      {"#3 15k fonts 1 cmap [fonts]",
+       [](const fs::path&) { return extract(adv::pdf_fonts_sharing_cmap(adv::cmap_full_map(512), 15000)); }},
+      {"#4 coco category gz",
+       [](const fs::path& f) {
+         return load_file(f, "coco.json.gz", adv::gzipped(adv::coco_shared_category(kMiB, 12000)));
+       }},
+      {"#5 zip 2 GiB unread bin",
+       [](const fs::path& f) {
+         const adv::Bytes gig = adv::deflated_zeros(kGiB, adv::Framing::Raw);
+         return load_file(
+             f, "bins.zip",
+             as_string(scrivex_core::testing_zip::make_zip(
+                 {{"a.bin", "", 8, gig}, {"b.bin", "", 8, gig}, {"notes.txt", "kept words", 8}})));
+       }},
+      {"#5 zip 10 entries 1 stream",
+       [](const fs::path& f) {
+         return load_file(f, "shared.zip", as_string(adv::zip_entries_sharing_one_stream(10, 200 * kMiB)));
+       }},
+      {"#6 pdf objstm header",
+       [](const fs::path&) { return extract(adv::pdf_object_stream_header(kGiB - 64 * kMiB)); }},
+      {"#7 ragged table md",
+       [](const fs::path&) { return render(adv::ir_ragged_table(20000, 60000), false); }},
+      {"#7 ragged table latex",
+       [](const fs::path&) { return render(adv::ir_ragged_table(20000, 60000), true); }},
+      {"#8 txt.gz paragraphs",
+       [](const fs::path& f) { return load_gzip_of(f, "letters.txt.gz", "a\n\n", 33 * kMiB); }},
+      {"#8 txt.gz at the cap",
+       [](const fs::path& f) { return load_gzip_of(f, "cap.txt.gz", "a\n\n", kGiB - 2); }},
+      {"#8 csv.gz rows", [](const fs::path& f) { return load_gzip_of(f, "rows.csv.gz", "a\n", 64 * kMiB); }},
+      {"#8 tar.gz members",
+       [](const fs::path& f) {
+         // 512-byte headers of one-letter .txt members, then the letter's block.
+         adv::Bytes member(1024, 0);
+         std::memcpy(member.data(), "m.txt", 5);
+         std::memcpy(member.data() + 124, "00000000001", 11);
+         member[156] = '0';
+         member[512] = 'a';
+         return load_file(f, "members.tar.gz",
+                          as_string(adv::deflated_repeat(
+                              std::string_view(reinterpret_cast<const char*>(member.data()), member.size()),
+                              512 * kMiB, adv::Framing::Gzip)));
+       }},
+      {"#9 ocr hanging renderer",
+       [](const fs::path& f) { return load_with_ocr(f, 1, "sleep 1000\n", "echo x\n"); }},
+      {"#9 ocr endless output",
+       [](const fs::path& f) { return load_with_ocr(f, 1, kWritingRenderer, "exec yes 'endless words'\n"); }},
+      {"#9 ocr grandchild",
+       [](const fs::path& f) {
+         return load_with_ocr(f, 1, std::string(kWritingRenderer) + "sleep 1000 &\n", "echo words\n");
+       }},
+      {"#9 ocr 1000 pages",
+       [](const fs::path& f) { return load_with_ocr(f, 1000, kWritingRenderer, "echo words\n"); }},
+      {"#10 hocr unclosed",
+       [](const fs::path& f) { return load_file(f, "lines.html", adv::hocr_unclosed_lines(100000, 1000)); }},
+      {"#10 layout html row gz",
+       [](const fs::path& f) {
+         return load_file(f, "layout.json.gz", adv::gzipped(adv::layout_table_row(200000)));
+       }},
+      {"#10 pdf form Do [content]",
+       [](const fs::path&) { return extract(adv::pdf_form_drawn_often(8 * kMiB, 5000)); }},
+      {"#11 pdf shared text stream [content]",
+       [](const fs::path&) {
+         return extract(adv::pdf_pages_naming_text(
+             2000,
+             adv::deflated_repeat("BT /F1 12 Tf 72 700 Td (words) Tj ET\n", 4 * kMiB, adv::Framing::Zlib),
+             true));
+       }},
+      {"#11 pdf own text streams [content]",
+       [](const fs::path&) { return extract(adv::pdf_pages_of_own_text_streams(1000, 2 * kMiB)); }},
+      {"#12 /dev/zero",
+       [](const fs::path& f) {
+         return load_special(f, "zero.txt", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); });
+       }},
+      {"#12 fifo without writer",
+       [](const fs::path& f) {
+         return load_special(f, "pipe.txt", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); });
+       }},
+      {"#13 pdf runs past cap [content]",
+       [](const fs::path&) {
+         std::string content = "BT /F1 1 Tf 0 0 Td ";
+         for (std::size_t i = 0; i < 1100000; ++i) content += "(a) Tj ";
+         return extract(adv::pdf_page(content + "ET"));
+       }},
+      {"#14 worker bad_alloc",
+       [](const fs::path&) {
+         // Two pages, each inflating its own 1 GiB stream on a worker, in
+         // 1.5 GiB of address space.
+         const std::string pdf = adv::pdf_pages_naming_text(2, adv::deflated_zeros(kGiB, adv::Framing::Zlib));
+         const rlimit space{std::uint64_t{3} << 29, std::uint64_t{3} << 29};
+         ::setrlimit(RLIMIT_AS, &space);
+         try {
+           return extract(pdf);
+         } catch (const std::bad_alloc&) {
+           return Outcome{pdf.size(), "std::bad_alloc reached the caller"};
+         }
+       }},
+  };
 }
 
 std::vector<Case> cases() {
@@ -190,7 +358,7 @@ void run_case(const Case& c, unsigned timeout_seconds) {
     std::sscanf(report.c_str(), "%zu\t%lf\t%lf\t%ld\t%255[^\n]", &input_bytes, &seconds, &cpu, &before_kib,
                 result);
   }
-  std::printf("| %-20s | %12zu | %8.2f | %8.2f | %8.0f | %8.0f | %s |\n", c.name, input_bytes, seconds, cpu,
+  std::printf("| %-36s | %12zu | %8.2f | %8.2f | %8.0f | %8.0f | %s |\n", c.name, input_bytes, seconds, cpu,
               static_cast<double>(before_kib) / 1024, static_cast<double>(usage.ru_maxrss) / 1024, result);
   std::fflush(stdout);
 }
@@ -208,10 +376,12 @@ int main(int argc, char** argv) {
       wanted.push_back(arg);
     }
   }
-  std::printf("| %-20s | %12s | %8s | %8s | %8s | %8s | %s |\n", "case", "input bytes", "wall s", "CPU s",
+  std::printf("| %-36s | %12s | %8s | %8s | %8s | %8s | %s |\n", "case", "input bytes", "wall s", "CPU s",
               "MiB in", "peak MiB", "result");
   std::printf("|---|---:|---:|---:|---:|---:|---|\n");
-  for (const Case& c : cases()) {
+  std::vector<Case> all = cases();
+  for (Case& c : reproducers()) all.push_back(std::move(c));
+  for (const Case& c : all) {
     if (wanted.empty() || std::find(wanted.begin(), wanted.end(), c.name) != wanted.end())
       run_case(c, timeout_seconds);
   }

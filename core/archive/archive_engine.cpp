@@ -1,6 +1,8 @@
 #include "core/archive/archive_engine.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 
 #include "core/archive/entry_text.hpp"
 #include "core/archive/tar_reader.hpp"
@@ -44,74 +46,88 @@ Container container_of(const source::Source& source, std::span<const std::uint8_
   return Container::Tar;
 }
 
-void append_entry(Paragraphs& paragraphs, std::string_view name, std::string_view text) {
-  for (std::string& paragraph : engine::split_paragraphs(archive_entry_text(name, text))) {
+void append_entry(Paragraphs& paragraphs, std::string_view name, std::string_view text,
+                  util::OutputBudget& budget) {
+  for (std::string& paragraph : engine::split_paragraphs(archive_entry_text(name, text), &budget)) {
     paragraphs.push_back(std::move(paragraph));
   }
 }
 
-Result<Paragraphs> zip_paragraphs(std::span<const std::uint8_t> data) {
-  auto files = openxml::read_zip_files(data);
-  if (!files) return std::move(files).error();
-  std::vector<const std::pair<const std::string, std::string>*> entries;
-  for (const auto& entry : files.value()) entries.push_back(&entry);
+// Entries are inflated one at a time, in reading order, and only while
+// the budget lasts; a later entry of a name replaces an earlier one.
+Result<Paragraphs> zip_paragraphs(std::span<const std::uint8_t> data, util::OutputBudget& budget) {
+  auto archive = openxml::ZipArchive::open(data);
+  if (!archive) return std::move(archive).error();
+  std::map<std::string_view, const openxml::ZipArchive::Entry*> latest;
+  for (const auto& entry : archive.value().entries()) {
+    if (is_supported_archive_text_entry(entry.name)) latest.insert_or_assign(entry.name, &entry);
+  }
+  std::vector<const openxml::ZipArchive::Entry*> entries;
+  for (const auto& [name, entry] : latest) entries.push_back(entry);
   std::stable_sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-    const int priority_a = entry_priority(a->first);
-    const int priority_b = entry_priority(b->first);
+    const int priority_a = entry_priority(a->name);
+    const int priority_b = entry_priority(b->name);
     if (priority_a != priority_b) return priority_a < priority_b;
-    return a->first < b->first;
+    return a->name < b->name;
   });
   Paragraphs paragraphs;
   for (const auto* entry : entries) {
-    if (is_supported_archive_text_entry(entry->first)) append_entry(paragraphs, entry->first, entry->second);
+    if (budget.spent()) break;
+    auto bytes = archive.value().inflate(*entry);
+    if (!bytes) return std::move(bytes).error();
+    append_entry(paragraphs, entry->name, openxml::entry_text(std::move(bytes).value()), budget);
   }
   return paragraphs;
 }
 
 // TAR entries in archive order; data that is no TAR but one text is taken whole.
-Result<Paragraphs> tar_paragraphs(std::span<const std::uint8_t> data) {
+Result<Paragraphs> tar_paragraphs(std::span<const std::uint8_t> data, util::OutputBudget& budget) {
   auto entries = read_tar_entries(data);
   if (!entries || entries.value().empty()) {
-    if (auto text = single_file_text_payload(data)) return engine::split_paragraphs(*text);
+    if (auto text = single_file_text_payload(data)) return engine::split_paragraphs(*text, &budget);
     if (!entries) return std::move(entries).error();
     return Paragraphs{};
   }
   Paragraphs paragraphs;
   for (const TarEntry& entry : entries.value()) {
+    if (budget.spent()) break;
     if (!is_supported_archive_text_entry(entry.name)) continue;
     const std::string text =
         util::decode_utf8_lossy({reinterpret_cast<const char*>(entry.data.data()), entry.data.size()});
-    append_entry(paragraphs, entry.name, text);
+    append_entry(paragraphs, entry.name, text, budget);
   }
   return paragraphs;
 }
 
-Result<Paragraphs> gzip_paragraphs(std::span<const std::uint8_t> data) {
+Result<Paragraphs> gzip_paragraphs(std::span<const std::uint8_t> data, util::OutputBudget& budget) {
   auto inflated = util::gunzip(data, limits::kMaxArchiveEntryOutputBytes);
   if (!inflated) return ScrivexError::archive("gzip decode failed: " + inflated.error().message);
   const std::string& tar = inflated.value();
-  return tar_paragraphs({reinterpret_cast<const std::uint8_t*>(tar.data()), tar.size()});
+  return tar_paragraphs({reinterpret_cast<const std::uint8_t*>(tar.data()), tar.size()}, budget);
 }
 
 }  // namespace
 
 Result<ir::Document> ArchiveEngine::extract(const source::Source& source) const {
   const std::span<const std::uint8_t> data = data_of(source);
+  util::OutputBudget budget = engine::output_budget_for(source);
   Result<Paragraphs> paragraphs = Paragraphs{};
   switch (container_of(source, data)) {
     case Container::Zip:
-      paragraphs = zip_paragraphs(data);
+      paragraphs = zip_paragraphs(data, budget);
       break;
     case Container::Gzip:
-      paragraphs = gzip_paragraphs(data);
+      paragraphs = gzip_paragraphs(data, budget);
       break;
     case Container::Tar:
-      paragraphs = tar_paragraphs(data);
+      paragraphs = tar_paragraphs(data, budget);
       break;
   }
   if (!paragraphs) return std::move(paragraphs).error();
-  return engine::text_document_from_paragraphs(source, kEngineName, std::move(paragraphs).value(),
-                                               std::nullopt);
+  ir::Document document =
+      engine::text_document_from_paragraphs(source, kEngineName, std::move(paragraphs).value(), std::nullopt);
+  engine::note_output_truncated(document, budget);
+  return document;
 }
 
 }  // namespace scrivex_core::archive

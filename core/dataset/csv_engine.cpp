@@ -1,6 +1,7 @@
 #include "core/dataset/csv_engine.hpp"
 
 #include "core/dataset/csv_fields.hpp"
+#include "core/engine/text_builders.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 
@@ -15,11 +16,14 @@ bool is_tab_separated(const source::Source& source) {
 
 // The layouts in the order they are tried: the word table and the region
 // table only for tab-separated input, each falling back when no row fits.
-std::vector<ir::Block> read_blocks(const source::Source& source) {
-  if (!is_tab_separated(source)) return detail::plain_row_blocks(source.text, ',');
+// Plain rows are charged as they are made; the tables are cut to the budget
+// once made, since each of their blocks comes from its own line.
+std::vector<ir::Block> read_blocks(const source::Source& source, util::OutputBudget& budget) {
+  if (!is_tab_separated(source)) return detail::plain_row_blocks(source.text, ',', budget);
   std::vector<ir::Block> blocks = detail::word_table_blocks(source.text);
   if (blocks.empty()) blocks = detail::region_table_blocks(source.text);
-  if (blocks.empty()) blocks = detail::plain_row_blocks(source.text, '\t');
+  if (blocks.empty()) return detail::plain_row_blocks(source.text, '\t', budget);
+  engine::keep_blocks_within(blocks, budget);
   return blocks;
 }
 
@@ -28,7 +32,8 @@ std::vector<ir::Block> read_blocks(const source::Source& source) {
 Result<ir::Document> CsvEngine::extract(const source::Source& source) const {
   ir::Page page;
   page.number = 1;
-  page.blocks = read_blocks(source);
+  util::OutputBudget budget = engine::output_budget_for(source);
+  page.blocks = read_blocks(source, budget);
   if (const std::optional<ir::BBox> extent = dataset::page_extent(page.blocks)) {
     page.width = extent->width;
     page.height = extent->height;
@@ -47,6 +52,7 @@ Result<ir::Document> CsvEngine::extract(const source::Source& source) const {
   metadata.block_count = page.blocks.size();
   if (source.bytes) metadata.file_size_bytes = source.bytes->size();
   document.pages.push_back(std::move(page));
+  engine::note_output_truncated(document, budget);
   return document;
 }
 

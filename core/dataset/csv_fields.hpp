@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ir/document.hpp"
+#include "core/util/output_budget.hpp"
 
 namespace scrivex_core::csv::detail {
 
@@ -39,6 +40,7 @@ ir::SourceAnchor anchor(std::uint64_t page_number, std::optional<ir::BBox> bbox)
 // The blocks of each layout; an empty list means the layout does not apply.
 std::vector<ir::Block> word_table_blocks(std::string_view text);
 std::vector<ir::Block> region_table_blocks(std::string_view text);
-std::vector<ir::Block> plain_row_blocks(std::string_view text, char delimiter);
+// Each row is charged to the budget; the rows stop at the first that does not fit.
+std::vector<ir::Block> plain_row_blocks(std::string_view text, char delimiter, util::OutputBudget& budget);
 
 }  // namespace scrivex_core::csv::detail

@@ -43,7 +43,7 @@ std::string non_empty_fields(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::vector<ir::Block> plain_row_blocks(std::string_view text, char delimiter) {
+std::vector<ir::Block> plain_row_blocks(std::string_view text, char delimiter, util::OutputBudget& budget) {
   std::vector<ir::Block> blocks;
   for (std::string_view line : row_lines(text)) {
     const std::vector<std::string> fields = split_fields(line, delimiter);
@@ -52,6 +52,7 @@ std::vector<ir::Block> plain_row_blocks(std::string_view text, char delimiter) {
     block.text = clean_text(box ? join_from(fields, kCornerFields, delimiter == ',' ? ", " : "\t")
                                 : non_empty_fields(fields));
     if (block.text.empty()) continue;
+    if (!budget.take(block.text.size())) break;
     block.kind = "row";
     block.bbox = box;
     block.source_anchors.push_back(anchor(1, box));

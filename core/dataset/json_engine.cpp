@@ -24,15 +24,15 @@ void renumber(ir::Page& page, std::uint64_t number) {
 }
 
 // The pages of a JSON Lines text, or the error of its first failing line.
-Result<std::vector<ir::Page>> json_lines_pages(std::string_view text) {
+Result<std::vector<ir::Page>> json_lines_pages(std::string_view text, util::OutputBudget& budget) {
   std::vector<ir::Page> pages;
   const std::vector<std::string_view> lines = util::split_lines(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = 0; i < lines.size() && !budget.spent(); ++i) {
     const std::string_view line = util::trim(lines[i]);
     if (line.empty()) continue;
     auto value = util::json::parse(line);
     if (!value.ok()) return ScrivexError::json(value.error().message);
-    std::vector<ir::Page> line_pages = pages_from_json_value(value.value());
+    std::vector<ir::Page> line_pages = pages_from_json_value(value.value(), budget);
     for (std::size_t k = 0; k < line_pages.size(); ++k) {
       renumber(line_pages[k], i + 1 + k);
       pages.push_back(std::move(line_pages[k]));
@@ -41,10 +41,10 @@ Result<std::vector<ir::Page>> json_lines_pages(std::string_view text) {
   return pages;
 }
 
-Result<std::vector<ir::Page>> read_pages(std::string_view text) {
+Result<std::vector<ir::Page>> read_pages(std::string_view text, util::OutputBudget& budget) {
   auto whole = util::json::parse(text);
-  if (whole.ok()) return pages_from_json_value(whole.value());
-  auto lines = json_lines_pages(text);
+  if (whole.ok()) return pages_from_json_value(whole.value(), budget);
+  auto lines = json_lines_pages(text, budget);
   if (!lines.ok() || !lines.value().empty()) return lines;
   return ScrivexError::json(whole.error().message);
 }
@@ -62,7 +62,8 @@ std::optional<std::string> first_title(const std::vector<ir::Page>& pages) {
 }  // namespace
 
 Result<ir::Document> JsonEngine::extract(const source::Source& source) const {
-  auto pages = read_pages(source.text);
+  util::OutputBudget budget = engine::output_budget_for(source);
+  auto pages = read_pages(source.text, budget);
   if (!pages.ok()) return std::move(pages).error();
   ir::Document document;
   document.pages = std::move(pages).value();
@@ -81,6 +82,7 @@ Result<ir::Document> JsonEngine::extract(const source::Source& source) const {
     }
   }
   if (source.bytes) metadata.file_size_bytes = source.bytes->size();
+  engine::note_output_truncated(document, budget);
   return document;
 }
 

@@ -35,7 +35,7 @@ std::map<std::string, std::vector<const Value*>> coco_annotations_by_image(const
 }
 
 ir::Page coco_page(const Value& image, std::uint64_t number, std::vector<const Value*> annotations,
-                   const std::map<std::string, std::string>& names) {
+                   const std::map<std::string, std::string>& names, util::OutputBudget& budget) {
   ir::Page page;
   page.number = number;
   page.width = number_f32(image.find("width"));
@@ -49,6 +49,8 @@ ir::Page coco_page(const Value& image, std::uint64_t number, std::vector<const V
     if (const Value* category = member(annotation, "category_id")) {
       if (auto found = names.find(value_key(*category)); found != names.end()) name = found->second;
     }
+    // The text and the kind both hold the name.
+    if (!budget.take(2 * name.size())) break;
     page.blocks.push_back(json_text_block(name, name, box, number));
   }
   return page;
@@ -80,7 +82,7 @@ std::optional<ir::Page> form_page(const Value& object) {
   return page;
 }
 
-std::vector<ir::Page> coco_pages(const Value& object) {
+std::vector<ir::Page> coco_pages(const Value& object, util::OutputBudget& budget) {
   std::vector<ir::Page> pages;
   const Value* images = array_member(&object, "images");
   if (!images || !array_member(&object, "annotations")) return pages;
@@ -95,7 +97,7 @@ std::vector<ir::Page> coco_pages(const Value& object) {
     std::vector<const Value*> annotations;
     // Taken out of the grouping: a second image with the same id gets none.
     if (auto group = groups.find(value_key(*id)); group != groups.end()) annotations = std::exchange(group->second, {});
-    pages.push_back(coco_page(image, number, std::move(annotations), names));
+    pages.push_back(coco_page(image, number, std::move(annotations), names, budget));
   }
   return pages;
 }

@@ -53,9 +53,13 @@ std::optional<ir::BBox> poly_box(const Value* poly) {
 std::vector<std::string> html_row_cells(std::string_view row, std::string_view lower) {
   std::vector<std::string> cells;
   std::size_t pos = 0;
+  // Each search result is kept until the scan passes it: a row of many
+  // "<td" cells and no "<th" would otherwise search the row to its end per cell.
+  std::size_t td = lower.find("<td");
+  std::size_t th = lower.find("<th");
   while (true) {
-    const std::size_t td = lower.find("<td", pos);
-    const std::size_t th = lower.find("<th", pos);
+    if (td < pos) td = lower.find("<td", pos);
+    if (th < pos) th = lower.find("<th", pos);
     const std::size_t start = std::min(td, th);
     if (start == std::string_view::npos) return cells;
     const std::string_view closing = start == td ? "</td>" : "</th>";

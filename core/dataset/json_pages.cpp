@@ -63,14 +63,14 @@ std::vector<ir::Page> one(std::optional<ir::Page> page) {
 
 }  // namespace
 
-std::vector<ir::Page> pages_from_json_value(const Value& value) {
+std::vector<ir::Page> pages_from_json_value(const Value& value, util::OutputBudget& budget) {
   if (const Value* pages = page_array(value); has_layout_detections(pages)) return layout_detection_pages(*pages);
   if (value.type == Type::Object) {
     if (has_object_element(array_member(&value, "form"))) {
       if (auto page = form_page(value)) return one(std::move(page));
     }
     if (has_image_with_id(value)) {
-      std::vector<ir::Page> pages = coco_pages(value);
+      std::vector<ir::Page> pages = coco_pages(value, budget);
       if (!pages.empty()) return pages;
     }
     if (auto page = pubtabnet_page(value)) return one(std::move(page));

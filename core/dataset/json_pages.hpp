@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dataset/json_values.hpp"
+#include "core/util/output_budget.hpp"
 
 namespace scrivex_core::dataset {
 
@@ -20,8 +21,9 @@ struct TextRecord {
 
 // The pages of one JSON value: the first dataset shape that applies decides
 // (layout detections, form, COCO, PubTabNet, words, cell grid), else the
-// generic walk. Page numbers count from 1 within the value.
-std::vector<ir::Page> pages_from_json_value(const Value& value);
+// generic walk. Page numbers count from 1 within the value. Shapes that copy
+// one text into many blocks charge them to the budget and stop when it is spent.
+std::vector<ir::Page> pages_from_json_value(const Value& value, util::OutputBudget& budget);
 
 // One page of the text records found in `value`.
 ir::Page generic_page_from_value(const Value& value, std::uint64_t page_number);
@@ -35,7 +37,8 @@ std::string normalized_kind(std::string_view key);
 std::optional<ir::Page> layout_detection_page(const Value& element, std::uint64_t page_number);
 std::optional<ir::Block> block_from_layout_detection(const Value& detection, std::uint64_t page_number);
 std::optional<ir::Page> form_page(const Value& object);
-std::vector<ir::Page> coco_pages(const Value& object);
+// Every annotation's block repeats its category's name, so each is charged.
+std::vector<ir::Page> coco_pages(const Value& object, util::OutputBudget& budget);
 // PubTabNet: an "html" object holding "structure"."tokens" and the cell list.
 std::optional<ir::Page> pubtabnet_page(const Value& object);
 std::optional<ir::Page> cell_grid_page(const Value& object);

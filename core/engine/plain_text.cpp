@@ -47,7 +47,7 @@ Result<ir::Document> PlainTextEngine::extract(const source::Source& source) cons
       }
     }
   }
-  return text_document_from_paragraphs(source, "plain-text", split_paragraphs(source.text), std::nullopt);
+  return text_document_from_text(source, "plain-text", source.text, std::nullopt);
 }
 
 }  // namespace scrivex_core::engine

@@ -37,19 +37,52 @@ ir::Document one_page_document(ir::Metadata metadata, std::vector<ir::Block> blo
 
 }  // namespace
 
-std::vector<std::string> split_paragraphs(std::string_view text) {
+std::vector<std::string> split_paragraphs(std::string_view text, util::OutputBudget* budget) {
   std::vector<std::string> paragraphs;
   std::vector<std::string_view> current;
-  for (std::string_view line : util::split_lines(text)) {
+  std::size_t current_bytes = 0;
+  // The lines are walked one by one rather than split into a list first, so
+  // a text the budget stops early is not listed whole.
+  auto flush = [&] {
+    if (current.empty()) return true;
+    if (budget && !budget->take(current_bytes + current.size())) return false;
+    flush_paragraph(paragraphs, current);
+    current_bytes = 0;
+    return true;
+  };
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view trimmed = util::trim(line);
     if (trimmed.empty()) {
-      flush_paragraph(paragraphs, current);
+      if (!flush()) return paragraphs;
     } else {
       current.push_back(trimmed);
+      current_bytes += trimmed.size();
     }
   }
-  flush_paragraph(paragraphs, current);
+  flush();
   return paragraphs;
+}
+
+util::OutputBudget output_budget_for(const source::Source& source) {
+  return util::OutputBudget(source.bytes ? source.bytes->size() : source.text.size());
+}
+
+void keep_blocks_within(std::vector<ir::Block>& blocks, util::OutputBudget& budget) {
+  std::size_t kept = 0;
+  while (kept < blocks.size() && budget.take(block_text(blocks[kept]).size())) ++kept;
+  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(kept), blocks.end());
+}
+
+void note_output_truncated(ir::Document& document, const util::OutputBudget& budget) {
+  if (!budget.spent()) return;
+  document.warnings.push_back({"limits.output_truncated", "warning",
+                               "output stopped at the " + std::to_string(budget.allowance()) +
+                                   "-byte budget of this input; the rest of the input was not read",
+                               std::nullopt});
 }
 
 void flush_paragraph(std::vector<std::string>& paragraphs, std::vector<std::string_view>& current) {
@@ -83,10 +116,22 @@ ir::Document text_document_from_paragraphs(const source::Source& source, std::st
   return one_page_document(std::move(metadata), std::move(blocks));
 }
 
+ir::Document text_document_from_text(const source::Source& source, std::string_view engine_name,
+                                     std::string_view text, std::optional<std::string> title) {
+  util::OutputBudget budget = output_budget_for(source);
+  std::vector<std::string> paragraphs = split_paragraphs(text, &budget);
+  ir::Document document =
+      text_document_from_paragraphs(source, engine_name, std::move(paragraphs), std::move(title));
+  note_output_truncated(document, budget);
+  return document;
+}
+
 std::optional<ir::Document> document_from_blocks(const source::Source& source, std::string_view engine_name,
                                                  std::optional<std::string> title,
                                                  std::vector<ir::Block> blocks) {
   if (blocks.empty()) return std::nullopt;
+  util::OutputBudget budget = output_budget_for(source);
+  keep_blocks_within(blocks, budget);
   std::vector<std::string> texts;
   for (const ir::Block& block : blocks) {
     std::string text = block_text(block);
@@ -94,7 +139,9 @@ std::optional<ir::Document> document_from_blocks(const source::Source& source, s
   }
   const std::string document_text = util::join(texts, kBlockSeparator);
   auto metadata = metadata_for(source, engine_name, std::move(title), document_text, blocks.size());
-  return one_page_document(std::move(metadata), std::move(blocks));
+  ir::Document document = one_page_document(std::move(metadata), std::move(blocks));
+  note_output_truncated(document, budget);
+  return document;
 }
 
 std::string block_text(const ir::Block& block) {

@@ -146,7 +146,7 @@ Result<std::vector<std::string>> pptx_paragraphs(const ZipFiles& parts) {
   return paragraphs;
 }
 
-std::vector<std::string> xlsx_paragraphs(const ZipFiles& parts) {
+std::vector<std::string> xlsx_paragraphs(const ZipFiles& parts, util::OutputBudget& budget) {
   const std::vector<std::string> shared_strings = shared_strings_of(parts);
   // Byte order of the names: "sheet10.xml" before "sheet2.xml".
   std::vector<std::string_view> sheets = xml_parts_under(parts, "xl/worksheets/");
@@ -154,14 +154,17 @@ std::vector<std::string> xlsx_paragraphs(const ZipFiles& parts) {
   std::vector<std::string> paragraphs;
   for (std::string_view sheet : sheets) {
     for (std::string_view row : tagged_ranges(parts.at(std::string(sheet)), "row")) {
+      if (!budget.take(0)) return paragraphs;
       std::string line;
       for (const TaggedElement& cell : tagged_elements(row, "c")) {
         const std::optional<std::string> text = xlsx_cell_text(cell.tag, cell.content, shared_strings);
         if (!text) continue;
+        if (!budget.take(text->size() + 1, 0)) break;
         if (!line.empty()) line.push_back(' ');
         line += *text;
       }
       append_if_text(paragraphs, std::move(line));
+      if (budget.spent()) return paragraphs;
     }
   }
   return paragraphs;

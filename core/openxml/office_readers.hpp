@@ -10,6 +10,7 @@
 
 #include "core/error/error.hpp"
 #include "core/openxml/zip_reader.hpp"
+#include "core/util/output_budget.hpp"
 
 namespace scrivex_core::openxml {
 
@@ -26,7 +27,10 @@ std::optional<std::string> xlsx_cell_text(std::string_view opening_tag, std::str
 // Each reader fails only when its package's main part is missing.
 Result<std::vector<std::string>> docx_paragraphs(const ZipFiles& parts);
 Result<std::vector<std::string>> pptx_paragraphs(const ZipFiles& parts);
-std::vector<std::string> xlsx_paragraphs(const ZipFiles& parts);
+// Each row, and each cell's text as the row grows (a cell may name a long
+// shared string), is charged to the budget; the row that does not fit is
+// kept as far as it fit, and no row follows it.
+std::vector<std::string> xlsx_paragraphs(const ZipFiles& parts, util::OutputBudget& budget);
 Result<std::vector<std::string>> opendocument_paragraphs(const ZipFiles& parts);
 
 }  // namespace scrivex_core::openxml

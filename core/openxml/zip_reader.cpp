@@ -22,6 +22,7 @@ constexpr std::uint64_t kLocalHeaderBytes = 30;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflate = 8;
 
+// One central directory record.
 struct ZipEntry {
   std::string name;
   std::uint64_t compressed_size = 0;
@@ -107,70 +108,71 @@ Result<std::span<const std::uint8_t>> entry_data(const ByteView& data, const Zip
   return *bytes;
 }
 
-// Tracks the bytes one read has produced against both caps.
-class Budget {
- public:
-  explicit Budget(const ZipLimits& limits) : limits_(limits) {}
-
-  // The most the next entry may produce.
-  std::uint64_t next_cap() const { return std::min(limits_.entry_bytes, total_left()); }
-
-  // The error for an entry that went past next_cap().
-  ScrivexError exceeded() const {
-    if (total_left() < limits_.entry_bytes) {
-      return zip_error("ZIP archive exceeds the " + limit_text(limits_.total_bytes) +
-                       " total decompression limit");
-    }
-    return zip_error("ZIP entry exceeds the " + limit_text(limits_.entry_bytes) + " decompression limit");
+std::string limit_error(const ZipLimits& limits, std::uint64_t used) {
+  if (limits.total_bytes - std::min(used, limits.total_bytes) < limits.entry_bytes) {
+    return "ZIP archive exceeds the " + limit_text(limits.total_bytes) + " total decompression limit";
   }
+  return "ZIP entry exceeds the " + limit_text(limits.entry_bytes) + " decompression limit";
+}
 
-  void spend(std::uint64_t bytes) { used_ += bytes; }
+}  // namespace
 
- private:
-  std::uint64_t total_left() const { return limits_.total_bytes - std::min(used_, limits_.total_bytes); }
+Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes, const ZipLimits& limits) {
+  const ByteView data(bytes);
+  auto directory = find_directory(data);
+  if (!directory) return std::move(directory).error();
+  // Every central header is read before any entry data.
+  auto headers = read_central_headers(data, directory.value());
+  if (!headers) return std::move(headers).error();
+  std::vector<Entry> entries;
+  entries.reserve(headers.value().size());
+  for (ZipEntry& header : headers.value()) {
+    auto stored = entry_data(data, header);
+    if (!stored) return std::move(stored).error();
+    entries.push_back(Entry{std::move(header.name), stored.value(), header.method});
+  }
+  return ZipArchive(std::move(entries), limits);
+}
 
-  ZipLimits limits_;
-  std::uint64_t used_ = 0;
-};
-
-Result<std::string> entry_bytes(const ZipEntry& entry, std::span<const std::uint8_t> stored, Budget& budget) {
+Result<std::string> ZipArchive::inflate(const Entry& entry) {
+  // The most this entry may produce: the entry cap, or what the read has left.
+  const std::uint64_t cap =
+      std::min(limits_.entry_bytes, limits_.total_bytes - std::min(inflated_, limits_.total_bytes));
   std::string bytes;
   if (entry.method == kMethodStored) {
-    if (stored.size() > budget.next_cap()) return budget.exceeded();
-    bytes.assign(as_chars(stored));
+    if (entry.stored.size() > cap) return zip_error(limit_error(limits_, inflated_));
+    bytes.assign(as_chars(entry.stored));
   } else if (entry.method == kMethodDeflate) {
-    auto inflated = inflate_raw(stored, budget.next_cap());
+    auto inflated = inflate_raw(entry.stored, cap);
     if (!inflated) {
-      if (inflated.error().over_limit) return budget.exceeded();
+      if (inflated.error().over_limit) return zip_error(limit_error(limits_, inflated_));
       return zip_error("Deflate failed: " + inflated.error().message);
     }
     bytes = std::move(inflated).value();
   } else {
     return zip_error("unsupported ZIP compression method " + std::to_string(entry.method));
   }
-  budget.spend(bytes.size());
+  inflated_ += bytes.size();
   return bytes;
 }
 
-}  // namespace
-
-Result<ZipFiles> read_zip_files(std::span<const std::uint8_t> bytes, const ZipLimits& limits) {
-  const ByteView data(bytes);
-  auto directory = find_directory(data);
-  if (!directory) return std::move(directory).error();
-  // Every central header is read before any entry data.
-  auto entries = read_central_headers(data, directory.value());
-  if (!entries) return std::move(entries).error();
+Result<ZipFiles> read_zip_files(std::span<const std::uint8_t> bytes, const ZipLimits& limits,
+                                ZipEntryFilter wanted) {
+  auto archive = ZipArchive::open(bytes, limits);
+  if (!archive) return std::move(archive).error();
   ZipFiles files;
-  Budget budget(limits);
-  for (const ZipEntry& entry : entries.value()) {
-    auto stored = entry_data(data, entry);
-    if (!stored) return std::move(stored).error();
-    auto content = entry_bytes(entry, stored.value(), budget);
+  for (const ZipArchive::Entry& entry : archive.value().entries()) {
+    if (wanted != nullptr && !wanted(entry.name)) continue;
+    auto content = archive.value().inflate(entry);
     if (!content) return std::move(content).error();
-    files.insert_or_assign(entry.name, util::decode_utf8_lossy(content.value()));
+    files.insert_or_assign(entry.name, std::move(content).value());
   }
   return files;
+}
+
+std::string entry_text(std::string bytes) {
+  if (util::is_valid_utf8(bytes)) return bytes;
+  return util::decode_utf8_lossy(bytes);
 }
 
 }  // namespace scrivex_core::openxml

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/engine/text_builders.hpp"
 #include "core/pipeline/extract_options.hpp"
 #include "core/util/child_process.hpp"
+#include "core/util/limits.hpp"
 #include "core/util/strings.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -28,6 +30,16 @@ std::optional<std::string> environment_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || !util::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
+}
+
+// A positive whole number from the variable, else the default.
+std::uint64_t environment_count(const char* name, std::uint64_t fallback) {
+  const auto value = environment_text(name);
+  if (!value || value->empty()) return fallback;
+  std::uint64_t parsed = 0;
+  const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), parsed);
+  if (ec != std::errc{} || end != value->data() + value->size() || parsed == 0) return fallback;
+  return parsed;
 }
 
 std::filesystem::path default_temp_dir() {
@@ -90,6 +102,32 @@ struct OcrFailure {
   std::string message;
 };
 
+// Deletes the page picture, and any other file the renderer wrote whose
+// name starts with the stem, however the page's work ends (an exception
+// included).
+class PictureCleanup {
+ public:
+  PictureCleanup(std::filesystem::path folder, std::string stem)
+      : folder_(std::move(folder)), stem_(std::move(stem)) {}
+  PictureCleanup(const PictureCleanup&) = delete;
+  PictureCleanup& operator=(const PictureCleanup&) = delete;
+  ~PictureCleanup() {
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator it(folder_, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
+      if (it->path().filename().string().starts_with(stem_)) std::filesystem::remove(it->path(), ignored);
+    }
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::string stem_;
+};
+
+std::string seconds_text(std::chrono::seconds timeout) {
+  return std::to_string(timeout.count()) + " s";
+}
+
 // Renders and reads one page: the OCR text, or the failure.
 Result<std::string, OcrFailure> recognise_page(const OcrFallbackConfig& config, const std::string& pdf_path,
                                                 std::uint64_t number) {
@@ -104,24 +142,29 @@ Result<std::string, OcrFailure> recognise_page(const OcrFallbackConfig& config, 
   const std::string prefix = (config.temp_dir / stem).string();
   const std::string picture = prefix + ".png";
   const std::string page = std::to_string(number);
+  const PictureCleanup cleanup(config.temp_dir, stem);
+  const util::RunLimits run_limits{config.timeout, limits::kMaxOcrOutputBytes};
 
   auto rendered = util::run_program(
-      config.renderer, {"-f", page, "-l", page, "-r", kRenderDpi, "-png", "-singlefile", pdf_path, prefix});
+      config.renderer, {"-f", page, "-l", page, "-r", kRenderDpi, "-png", "-singlefile", pdf_path, prefix},
+      run_limits);
   if (!rendered.ok()) {
     return OcrFailure{"could not run PDF renderer " + config.renderer + ": " +
                       error::os_error_text(rendered.error())};
   }
+  if (rendered.value().timed_out) {
+    return OcrFailure{"PDF renderer " + config.renderer + " timed out after " + seconds_text(config.timeout)};
+  }
   if (!rendered.value().succeeded) {
-    std::error_code ignored;
-    std::filesystem::remove(picture, ignored);  // a failing renderer may still have left a file
     return OcrFailure{"PDF renderer " + config.renderer + " failed: " +
                       trimmed_lossy(rendered.value().standard_error)};
   }
-  auto read = util::run_program(config.ocr_engine, {picture, "stdout", "--psm", "6"});
-  std::error_code ignored;
-  std::filesystem::remove(picture, ignored);
+  auto read = util::run_program(config.ocr_engine, {picture, "stdout", "--psm", "6"}, run_limits);
   if (!read.ok()) {
     return OcrFailure{"could not run OCR engine " + config.ocr_engine + ": " + error::os_error_text(read.error())};
+  }
+  if (read.value().timed_out) {
+    return OcrFailure{"OCR engine " + config.ocr_engine + " timed out after " + seconds_text(config.timeout)};
   }
   if (!read.value().succeeded) {
     return OcrFailure{"OCR engine " + config.ocr_engine + " failed: " + trimmed_lossy(read.value().standard_error)};
@@ -137,6 +180,9 @@ OcrFallbackConfig OcrFallbackConfig::from_environment() {
   config.ocr_engine = environment_text("SCRIVEX_OCR_ENGINE").value_or("tesseract");
   const auto temp_dir = environment_text("SCRIVEX_OCR_TEMP_DIR");
   config.temp_dir = temp_dir ? std::filesystem::path(*temp_dir) : default_temp_dir();
+  config.timeout =
+      std::chrono::seconds(environment_count("SCRIVEX_OCR_TIMEOUT", limits::kDefaultOcrTimeoutSeconds));
+  config.max_pages = environment_count("SCRIVEX_OCR_MAX_PAGES", limits::kDefaultOcrMaxPages);
   return config;
 }
 
@@ -154,8 +200,17 @@ void apply_ocr_fallback(ir::Document& document) {
   if (::stat(pdf_path.c_str(), &info) != 0) return;
   const OcrFallbackConfig config = OcrFallbackConfig::from_environment();
   bool inserted = false;
+  std::uint64_t sent = 0;
   for (ir::Page& page : document.pages) {
     if (!page_qualifies(page)) continue;
+    if (sent == config.max_pages) {
+      page.warnings.push_back({"ocr.fallback", "warning",
+                               "OCR fallback not run: more than " + std::to_string(config.max_pages) +
+                                   " pages of this document qualify",
+                               page_anchor(page)});
+      continue;
+    }
+    ++sent;
     auto text = recognise_page(config, pdf_path, page.number);
     if (!text.ok()) {
       page.warnings.push_back({"ocr.fallback", "warning", std::move(text).error().message, page_anchor(page)});

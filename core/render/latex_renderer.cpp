@@ -71,31 +71,36 @@ std::string render_text(const ir::TextBlock& block) {
 }
 
 // "r" for a column where at least half of the non-empty body cells are
-// numeric, "l" otherwise; headers are not looked at.
+// numeric, "l" otherwise; headers are not looked at. Counted cell by cell,
+// so a wide row over many short ones costs their cells, not their product.
 std::string column_alignment(const std::vector<std::vector<std::string>>& rows, std::size_t columns) {
-  std::string spec;
-  for (std::size_t i = 0; i < columns; ++i) {
-    std::size_t filled = 0, numeric = 0;
-    for (const auto& row : rows) {
-      if (i >= row.size()) continue;
+  std::vector<std::size_t> filled(columns), numeric(columns);
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
       const std::string_view cell = util::trim(row[i]);
       if (cell.empty()) continue;
-      ++filled;
-      if (cell_is_numeric(cell)) ++numeric;
+      ++filled[i];
+      if (cell_is_numeric(cell)) ++numeric[i];
     }
-    spec += filled > 0 && 2 * numeric >= filled ? 'r' : 'l';
   }
+  std::string spec;
+  for (std::size_t i = 0; i < columns; ++i) spec += filled[i] > 0 && 2 * numeric[i] >= filled[i] ? 'r' : 'l';
   return spec;
 }
 
+// Rows too ragged to pad within the bound are written as they are.
 std::string render_table(const ir::TableBlock& table) {
   std::size_t columns = table.headers.size();
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
   if (columns == 0) return "";
+  const std::size_t padded = table_padding_width(table);
+  auto row_text = [&](const std::vector<std::string>& row) {
+    return latex_row(padded == 0 ? row : normalize_row(row, padded));
+  };
   const std::string environment = table.rows.size() > kMaxTabularRows ? "longtable" : "tabular";
   std::string out = "\\begin{" + environment + "}{" + column_alignment(table.rows, columns) + "}\n";
-  if (!table.headers.empty()) out += latex_row(normalize_row(table.headers, columns)) + "\\hline\n";
-  for (const auto& row : table.rows) out += latex_row(normalize_row(row, columns));
+  if (!table.headers.empty()) out += row_text(table.headers) + "\\hline\n";
+  for (const auto& row : table.rows) out += row_text(row);
   out += "\\end{" + environment + "}";
   return out;
 }

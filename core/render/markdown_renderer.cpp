@@ -64,13 +64,19 @@ bool has_spanning_cell(const std::vector<ir::TableCell>& cells) {
   return false;
 }
 
+// Rows too ragged to pad within the bound are written as they are, the
+// separator as wide as the widest.
 std::string render_pipe_table(const ir::TableBlock& table) {
   std::size_t columns = table.headers.size();
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
   if (columns == 0) return "";
-  std::string out = markdown_row(normalize_row(table.headers, columns));
+  const std::size_t padded = table_padding_width(table);
+  auto row_text = [&](const std::vector<std::string>& row) {
+    return markdown_row(padded == 0 ? row : normalize_row(row, padded));
+  };
+  std::string out = row_text(table.headers);
   out += '\n' + markdown_row(std::vector<std::string>(columns, "---"));
-  for (const auto& row : table.rows) out += '\n' + markdown_row(normalize_row(row, columns));
+  for (const auto& row : table.rows) out += '\n' + row_text(row);
   return out;
 }
 

@@ -35,4 +35,9 @@ class LatexRenderer final : public Renderer {
 // A copy of row padded with empty texts, or cut, to exactly width entries.
 std::vector<std::string> normalize_row(const std::vector<std::string>& row, std::size_t width);
 
+// The width every row of the table is padded to: its widest row (or header
+// list), or 0 when padding the short rows to that width would add more empty
+// cells than the bound allows; the rows are then written as they are.
+std::size_t table_padding_width(const ir::TableBlock& table);
+
 }  // namespace scrivex_core::render

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/format/format.hpp"
@@ -42,22 +43,39 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return ScrivexError::io("file name contained an unexpected NUL byte");
   }
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Non-blocking, so a FIFO without a writer cannot hold the open forever;
+  // the flag is cleared once the descriptor is known to be a regular file.
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) return ScrivexError::os(errno);
   struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return ScrivexError::os(errno);
+  // Devices and pipes have no end a document could promise: /dev/zero would
+  // be read until memory runs out.
+  if (!S_ISREG(info.st_mode)) return ScrivexError::io("not a regular file");
+  const int flags = ::fcntl(file.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return ScrivexError::os(errno);
+  // A file that grows while it is read is read up to the size it had, plus
+  // a little; the size it had is what its reader budgets for.
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  const std::uint64_t most = size + limits::kMaxFileGrowthWhileReadBytes;
   std::vector<std::uint8_t> bytes;
-  if (::fstat(file.fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  bytes.reserve(static_cast<std::size_t>(size));
   std::uint8_t buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+  while (bytes.size() < most) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, most - bytes.size()));
+    const ssize_t got = ::read(file.fd, buffer, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return ScrivexError::os(errno);
-    if (got == 0) return bytes;
+    if (got == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
   }
+  return bytes;
 }
 
-Source Source::from_text(std::string_view text) { return Source{std::string(text), "text", std::nullopt, std::nullopt}; }
+Source Source::from_text(std::string_view text) {
+  return Source{std::string(text), "text", std::nullopt, std::nullopt};
+}
 
 Result<Source> Source::from_binary_path(const std::string& path, std::string label) {
   auto bytes = read_file(path);

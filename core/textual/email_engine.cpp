@@ -77,8 +77,7 @@ Result<ir::Document> EmailEngine::extract(const source::Source& source) const {
   } else {
     document_text = body;
   }
-  return engine::text_document_from_paragraphs(source, kEngineName, engine::split_paragraphs(document_text),
-                                               std::move(subject));
+  return engine::text_document_from_text(source, kEngineName, document_text, std::move(subject));
 }
 
 }  // namespace scrivex_core::textual

@@ -5,11 +5,12 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/textual/element_closings.hpp"
 #include "core/textual/html_text.hpp"
 #include "core/textual/words.hpp"
 #include "core/util/float_parse.hpp"
-#include "core/util/unicode.hpp"
 #include "core/util/strings.hpp"
+#include "core/util/unicode.hpp"
 
 namespace scrivex_core::textual {
 namespace {
@@ -46,15 +47,14 @@ std::optional<std::string_view> title_entry(std::string_view tag, std::string_vi
   }
 }
 
+using CloseSearch = ElementClosings::Match;
+
 // Where the element whose opening tag ends just before `from` closes,
 // counting nested openings of the same (lower-cased) name: the position of
 // its closing tag, or nothing. `none_left` tells that no closing tag of the
 // name follows `from` at all, so no later element of the name can close.
-struct CloseSearch {
-  std::optional<std::size_t> close;
-  bool none_left = false;
-};
-
+// This searches the text itself; it serves the names that hold a "<" or "/",
+// which the one-pass index does not cover.
 CloseSearch matching_close(std::string_view lowered, const std::string& name, std::size_t from) {
   const std::string open = "<" + name;
   const std::string close = "</" + name + ">";
@@ -92,6 +92,7 @@ std::vector<Element> hocr_elements_with_any_class(std::string_view text,
   const std::string lowered = util::ascii_lowercase(text);
   std::vector<Element> elements;
   std::unordered_set<std::string> unclosed_names;
+  ElementClosings closings(lowered);
   std::size_t pos = 0;
   while (true) {
     const std::size_t open = text.find('<', pos);
@@ -104,7 +105,9 @@ std::vector<Element> hocr_elements_with_any_class(std::string_view text,
     if (!name || !has_any_class(tag, classes) || is_self_closing(tag)) continue;
     std::string lowered_name = util::ascii_lowercase(*name);
     if (unclosed_names.count(lowered_name)) continue;
-    const CloseSearch search = matching_close(lowered, lowered_name, pos);
+    const CloseSearch search = lowered_name.find_first_of("</") == std::string::npos
+                                   ? closings.find(lowered_name, pos)
+                                   : matching_close(lowered, lowered_name, pos);
     if (!search.close) {
       if (search.none_left) unclosed_names.insert(std::move(lowered_name));
       continue;

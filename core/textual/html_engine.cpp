@@ -85,8 +85,7 @@ Result<ir::Document> HtmlEngine::extract(const source::Source& source) const {
   if (looks_like_hocr(source.text)) {
     if (auto document = extract_hocr(source)) return std::move(*document);
   }
-  return engine::text_document_from_paragraphs(
-      source, kEngineName, engine::split_paragraphs(html_to_text(source.text)), std::nullopt);
+  return engine::text_document_from_text(source, kEngineName, html_to_text(source.text), std::nullopt);
 }
 
 }  // namespace scrivex_core::textual

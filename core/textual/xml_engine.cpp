@@ -94,8 +94,7 @@ Result<ir::Document> XmlEngine::extract(const source::Source& source) const {
   for (auto reader : {page_xml_page, alto_page, object_annotation_page}) {
     if (auto page = reader(text)) return positioned_document(source, kEngineName, std::move(*page));
   }
-  return engine::text_document_from_paragraphs(source, kEngineName,
-                                               engine::split_paragraphs(html_to_text(text)), std::nullopt);
+  return engine::text_document_from_text(source, kEngineName, html_to_text(text), std::nullopt);
 }
 
 }  // namespace scrivex_core::textual

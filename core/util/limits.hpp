@@ -29,6 +29,9 @@ inline constexpr std::uint64_t kMaxPdfStreamOutputBytes = std::uint64_t{1} << 30
 // Object streams are expanded into objects only up to this many decoded
 // bytes per file, so many small bombs cannot add up to exhaust memory.
 inline constexpr std::uint64_t kMaxPdfObjectStreamTotalBytes = std::uint64_t{1} << 30;
+// Each object taken out of an object stream is charged its bytes plus this
+// much (its record and index entry) against that same total.
+inline constexpr std::uint64_t kPdfObjectStreamObjectCostBytes = 256;
 
 // A content stream named more than once (on one page or across pages) is
 // decoded once, and its mentions together may read at most this much per
@@ -69,5 +72,37 @@ inline constexpr std::size_t kMaxPdfGraphicsStateDepth = 4096;
 // A ToUnicode CMap maps at most this many codes (two-byte fonts need 65536);
 // bfrange lines could otherwise make hundreds of entries per input byte.
 inline constexpr std::size_t kMaxPdfCmapEntries = std::size_t{1} << 17;
+
+// A file is read up to the size the system gave for it plus this much, so
+// one that grows while it is read (a log being written) still ends.
+inline constexpr std::uint64_t kMaxFileGrowthWhileReadBytes = std::uint64_t{1} << 16;
+
+// Rendering pads the short rows of a table with empty cells to its widest
+// row only while that adds at most this many cells beyond the table's own;
+// one wide row over many empty ones would otherwise render as their product.
+inline constexpr std::size_t kMaxTablePaddingCells = std::size_t{1} << 16;
+
+// What one load of a format other than PDF may produce, counted as the text
+// bytes it keeps plus a cost per block, row, cell or record that carries
+// them: a fixed allowance plus a multiple of the input as read (compressed
+// bytes for compressed inputs), never more than the ceiling. Ordinary
+// documents stay far below it; a small input that names one long text many
+// times, or a compressed text of millions of one-letter paragraphs, would
+// otherwise cost gigabytes. The engine stops there and warns.
+inline constexpr std::uint64_t kOutputBudgetFixedBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kOutputBudgetPerInputByte = 64;
+inline constexpr std::uint64_t kMaxOutputBudgetBytes = std::uint64_t{4} << 30;
+// The cost of one item: about what a block or a cell with its anchors and
+// JSON form takes beyond its text.
+inline constexpr std::uint64_t kOutputItemCostBytes = 256;
+
+// The OCR fallback runs external programs on scanned pages: each run may
+// take this long by default (SCRIVEX_OCR_TIMEOUT, in seconds, overrides),
+// at most this many pages of one document are sent (SCRIVEX_OCR_MAX_PAGES
+// overrides), and at most this much of each output stream is kept, so a
+// program that hangs or prints without end cannot hold the load.
+inline constexpr std::uint64_t kDefaultOcrTimeoutSeconds = 120;
+inline constexpr std::uint64_t kDefaultOcrMaxPages = 100;
+inline constexpr std::size_t kMaxOcrOutputBytes = std::size_t{64} << 20;
 
 }  // namespace scrivex_core::limits

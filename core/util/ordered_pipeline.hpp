@@ -31,8 +31,8 @@ void ordered_pipeline(std::size_t count, Make&& make, Use&& use, std::size_t win
     return;
   }
   std::mutex mutex;
-  std::condition_variable made_one;     // an item is ready, or the run stopped
-  std::condition_variable room_ahead;   // an item was used, or the run stopped
+  std::condition_variable made_one;    // an item is ready, or the run stopped
+  std::condition_variable room_ahead;  // an item was used, or the run stopped
   std::vector<std::optional<Item>> items(count);
   std::size_t next_to_make = 0;
   std::size_t in_use = 0;  // items before this one are used
@@ -48,26 +48,28 @@ void ordered_pipeline(std::size_t count, Make&& make, Use&& use, std::size_t win
     made_one.notify_all();
     room_ahead.notify_all();
   };
+  // Everything a worker does is inside the try: an exception leaving a
+  // thread's function would end the process.
   auto work = [&] {
-    for (;;) {
-      std::size_t i = 0;
-      {
-        std::unique_lock lock(mutex);
-        room_ahead.wait(lock, [&] { return stopped || next_to_make >= count || next_to_make < in_use + window; });
-        if (stopped || next_to_make >= count) return;
-        i = next_to_make++;
-      }
-      try {
+    try {
+      for (;;) {
+        std::size_t i = 0;
+        {
+          std::unique_lock lock(mutex);
+          room_ahead.wait(lock,
+                          [&] { return stopped || next_to_make >= count || next_to_make < in_use + window; });
+          if (stopped || next_to_make >= count) return;
+          i = next_to_make++;
+        }
         Item item = make(i);
         {
           std::lock_guard lock(mutex);
           items[i].emplace(std::move(item));
         }
         made_one.notify_all();
-      } catch (...) {
-        stop(std::current_exception());
-        return;
       }
+    } catch (...) {
+      stop(std::current_exception());
     }
   };
 

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include "core/util/next_word.hpp"
 #include "core/util/utf8.hpp"
 
 namespace scrivex_core::util {
@@ -135,6 +136,11 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
   // About one word in eight bytes of running text: most lines need no regrowth.
   words.reserve(text.size() / 8 + 1);
   std::size_t pos = 0;
+  while (const auto word = next_word(text, pos)) words.push_back(*word);
+  return words;
+}
+
+std::optional<std::string_view> next_word(std::string_view text, std::size_t& pos) {
   while (pos < text.size()) {
     if (const std::size_t space = white_space_length_at(text, pos)) {
       pos += space;
@@ -143,9 +149,9 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
     const std::size_t word_start = pos;
     pos = char_end_at(text, pos);
     while (pos < text.size() && white_space_length_at(text, pos) == 0) pos = char_end_at(text, pos);
-    words.push_back(text.substr(word_start, pos - word_start));
+    return text.substr(word_start, pos - word_start);
   }
-  return words;
+  return std::nullopt;
 }
 
 std::uint64_t count_words(std::string_view text) {

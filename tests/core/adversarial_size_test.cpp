@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "core/archive/tar_reader.hpp"
+#include "core/engine/text_builders.hpp"
 #include "core/openxml/zip_reader.hpp"
 #include "core/pdf/extract_pdf.hpp"
+#include "core/pipeline/load.hpp"
 #include "core/render/renderer.hpp"
 #include "core/scrivex.hpp"
 #include "core/util/limits.hpp"
+#include "core/util/output_budget.hpp"
 #include "tests/core/adversarial_inputs.hpp"
 
 namespace scrivex_core::adversarial {
@@ -320,6 +323,72 @@ TEST(AdversarialSizes, PdfPagesOfManyRunsAndManyLines) {
       missing += words.contains(letters_word(word)) ? 0 : 1;
     }
     EXPECT_EQ(missing, 0u) << c.lines << " lines of " << c.runs_per_line;
+  }
+}
+
+// What one load may produce: text and a cost per item, sized from the
+// input with a ceiling, and spent for good once an item does not fit.
+TEST(OutputBudget, ChargesTextAndItemsUpToTheAllowance) {
+  EXPECT_EQ(util::OutputBudget(1000).allowance(),
+            limits::kOutputBudgetFixedBytes + 1000 * limits::kOutputBudgetPerInputByte);
+  EXPECT_EQ(util::OutputBudget(std::uint64_t{1} << 40).allowance(), limits::kMaxOutputBudgetBytes);
+
+  util::OutputBudget budget(0);
+  EXPECT_TRUE(budget.take(limits::kOutputBudgetFixedBytes - 2 * limits::kOutputItemCostBytes));
+  EXPECT_TRUE(budget.take(0, 0));
+  EXPECT_FALSE(budget.spent());
+  EXPECT_FALSE(budget.take(1));
+  EXPECT_TRUE(budget.spent());
+  EXPECT_FALSE(budget.take(0, 0)) << "once spent, nothing more is taken";
+  EXPECT_FALSE(util::OutputBudget(0).take(std::uint64_t{1} << 63, std::uint64_t{1} << 63));
+}
+
+std::uint64_t text_bytes(const ir::Document& document) {
+  std::uint64_t bytes = 0;
+  for (const ir::Page& page : document.pages) {
+    for (const ir::Block& block : page.blocks) bytes += engine::block_text(block).size();
+  }
+  return bytes;
+}
+
+std::size_t block_count(const ir::Document& document) {
+  std::size_t count = 0;
+  for (const ir::Page& page : document.pages) count += page.blocks.size();
+  return count;
+}
+
+// Each input would produce several times the budget: one shared string in
+// every cell, one category name in every annotation, one-letter paragraphs
+// and rows from a small compressed file, archive entries that all read one
+// stream. Each load keeps what fit, in order, and says it stopped.
+TEST_F(AdversarialFiles, AmplifyingInputsStopAtTheOutputBudgetWithAWarning) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Case {
+    std::string name;
+    std::string data;
+    bool keeps_blocks;
+  };
+  const std::vector<Case> cases = {
+      {"shared.xlsx", as_string(xlsx_shared_string_cells(kMiB, 200)), true},
+      {"coco.json", coco_shared_category(kMiB, 100), true},
+      {"letters.txt.gz", gzipped(one_letter_paragraphs(400000)), true},
+      {"rows.csv.gz", as_string(deflated_repeat("a\n", 800000, Framing::Gzip)), true},
+      {"letters.tar.gz", as_string(deflated_repeat("a\n\n", 1200000, Framing::Gzip)), true},
+      // The first entry is one paragraph longer than the whole budget; the
+      // other nine are never inflated.
+      {"shared.zip", as_string(zip_entries_sharing_one_stream(10, 80 * kMiB)), false},
+  };
+  for (const Case& c : cases) {
+    auto loaded = pipeline::load_path(write(c.name, std::string_view(c.data)));
+    ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.error().display();
+    const ir::Document& document = loaded.value();
+    ASSERT_EQ(document.warnings.size(), 1u) << c.name;
+    EXPECT_EQ(document.warnings[0].code, "limits.output_truncated") << c.name;
+    EXPECT_EQ(document.warnings[0].severity, "warning") << c.name;
+    const util::OutputBudget budget(c.data.size());
+    EXPECT_LE(text_bytes(document) + block_count(document) * limits::kOutputItemCostBytes, budget.allowance())
+        << c.name;
+    EXPECT_EQ(block_count(document) > 0, c.keeps_blocks) << c.name;
   }
 }
 

@@ -73,6 +73,47 @@ TEST(Hocr, ElementsMatchClosingTagsByNesting) {
   EXPECT_EQ(elements[1].outer, "<p class=\"ocrx_line\">c<p class='ocr_line'>d</p></p>");
 }
 
+// Closings are counted as the nesting rules say, whatever the shape: a
+// closing tag inside an opening tag does not count, a self-closing or
+// longer-named opening does not nest, and an element whose closing is used
+// up by an inner one is skipped while the inner one is still found.
+TEST(Hocr, ElementContentsUnderEveryNestingShape) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> contents;
+  };
+  const std::vector<Case> cases = {
+      {"<b class='ocr_line'>x<b title='</b>'>y</b>z</b>", {"x<b title='</b>'>y</b>z"}},
+      {"<b class='ocr_line'>x<b/>y<bb>z</b>", {"x<b/>y<bb>z"}},
+      {"<b class='ocr_line'>1<b class='ocr_line'>2</b>", {"2"}},
+      {"<b class='ocr_line'><b class='ocr_line'>1</b>2</b><b class='ocr_line'>3",
+       {"<b class='ocr_line'>1</b>2"}},
+      {"<B CLASS='ocr_line'>1</b ><b class='ocr_line'>2</B>", {"2"}},
+      {"<i class='ocr_line'>1<i>2</i>3<i>4</i>5</i><i class='ocr_line'>6</i>", {"1<i>2</i>3<i>4</i>5", "6"}},
+      {"<a<b class='ocr_line'>1</a<b>", {"1"}},
+      {"<b class='ocr_line'>1<b class='x'", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> contents;
+    for (const Element& element : hocr_elements_with_any_class(c.text, {"ocr_line"}))
+      contents.emplace_back(element.content);
+    EXPECT_EQ(contents, c.contents) << c.text;
+  }
+}
+
+// Many more openings than closings: each closing is found once, not by a
+// search to the end of the text per opening.
+TEST(Hocr, ManyUnclosedOpeningsStayLinear) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "<span class='ocr_line'>";
+  for (int i = 0; i < 1000; ++i) text += "w</span>";
+  const auto elements = hocr_elements_with_any_class(text, {"ocr_line"});
+  // Only the opening that has exactly as many openings as closings after
+  // it closes: the last thousand openings and every closing.
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_EQ(elements[0].outer.size(), 1000 * (std::string("<span class='ocr_line'>").size() + 8));
+}
+
 TEST(Hocr, WordConfidenceIsScaledAndClamped) {
   struct Case {
     std::string title;

@@ -210,6 +210,15 @@ TEST(LatexRenderer, Tables) {
   for (const Case& c : cases) EXPECT_EQ(render_one(c.table), c.expected);
 }
 
+TEST(LatexRenderer, RaggedRowsPastThePaddingBoundAreNotPadded) {
+  std::vector<std::vector<std::string>> ragged(1000);
+  ragged[0] = std::vector<std::string>(1000, "1");
+  const std::string out = render_one(table_of({}, ragged));
+  EXPECT_LT(out.size(), std::size_t{20000});
+  EXPECT_TRUE(out.ends_with("\n \\\\\n \\\\\n\\end{longtable}")) << out.substr(out.size() - 40);
+  EXPECT_NE(out.find("{" + std::string(1000, 'r') + "}"), std::string::npos);
+}
+
 TEST(LatexRenderer, LongTablesPastTwentyFourRows) {
   const std::string tabular = render_one(numbered_rows(24));
   EXPECT_TRUE(tabular.starts_with("\\begin{tabular}{r}\n")) << tabular;

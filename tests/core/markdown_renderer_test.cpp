@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +194,25 @@ TEST(MarkdownRenderer, Tables) {
       {blank_html, "| A |\n| --- |"},
   };
   for (const Case& c : cases) EXPECT_EQ(render_one(c.table), c.expected);
+}
+
+// Short rows are padded to the widest while that stays within the bound;
+// one wide row over many empty ones is written ragged instead of as their
+// product.
+TEST(MarkdownRenderer, RaggedRowsPastThePaddingBoundAreNotPadded) {
+  auto last_line_cells = [](const std::string& out) {
+    const std::string line = out.substr(out.rfind('\n') + 1);
+    return std::count(line.begin(), line.end(), '|') - 1;
+  };
+  std::vector<std::vector<std::string>> padded(200);
+  padded[0] = std::vector<std::string>(300, "x");
+  EXPECT_EQ(last_line_cells(render_one(table_of({}, padded))), 300);
+
+  std::vector<std::vector<std::string>> ragged(1000);
+  ragged[0] = std::vector<std::string>(1000, "x");
+  const std::string out = render_one(table_of({}, ragged));
+  EXPECT_LT(out.size(), std::size_t{20000});
+  EXPECT_TRUE(out.ends_with("\n|\n|")) << out.substr(out.size() - 40);
 }
 
 TEST(MarkdownText, HtmlTableFromCells) {

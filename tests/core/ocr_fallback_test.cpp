@@ -1,14 +1,17 @@
 // The OCR fallback, driven through small stand-in programs that the tests
 // write, so every success and failure path runs without the real tools.
+#include "core/pipeline/ocr_fallback.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "core/pipeline/ocr_fallback.hpp"
+#include "core/util/child_process.hpp"
 
 namespace scrivex_core::pipeline {
 namespace {
@@ -33,7 +36,7 @@ class OcrFallback : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* name : {"SCRIVEX_OCR_TEMP_DIR", "SCRIVEX_PDF_RENDERER", "SCRIVEX_OCR_ENGINE",
-                             "SCRIVEX_OCR_FALLBACK"}) {
+                             "SCRIVEX_OCR_FALLBACK", "SCRIVEX_OCR_TIMEOUT", "SCRIVEX_OCR_MAX_PAGES"}) {
       ::unsetenv(name);
     }
     fs::remove_all(dir_);
@@ -225,6 +228,50 @@ TEST_F(OcrFallback, LeavesOtherInputsAlone) {
     apply_ocr_fallback(*document);
     EXPECT_EQ(*document, before);
   }
+}
+
+// A program that outlives its time is killed with its whole group; one that
+// ends while a child it started in the background still holds its output
+// open is not waited for; either way the files under the stem are deleted.
+TEST_F(OcrFallback, ProgramsAreBoundedInTimeAndLeaveNoFiles) {
+  ::setenv("SCRIVEX_OCR_TIMEOUT", "1", 1);
+  const auto started = std::chrono::steady_clock::now();
+  set_renderer(write_program("slow", "for a; do last=$a; done\necho png > \"$last-1.png\"\nsleep 30\n"));
+  ir::Document document = scanned_document();
+  apply_ocr_fallback(document);
+  EXPECT_EQ(only_warning(document).message,
+            "PDF renderer " + (dir_ / "slow").string() + " timed out after 1 s");
+  EXPECT_TRUE(fs::is_empty(temp_)) << "files the renderer wrote under the stem are deleted";
+
+  SetUp();
+  ::setenv("SCRIVEX_OCR_TIMEOUT", "1", 1);
+  set_renderer(write_program("forks", "for a; do last=$a; done\necho png > \"$last.png\"\nsleep 30 &\n"));
+  document = scanned_document();
+  apply_ocr_fallback(document);
+  EXPECT_TRUE(document.pages[0].warnings.empty());
+  EXPECT_EQ(std::get<ir::TextBlock>(document.pages[0].blocks[0]).text, "Hello world\nsecond line");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST_F(OcrFallback, PagesPastTheCapGetTheWarning) {
+  ::setenv("SCRIVEX_OCR_MAX_PAGES", "2", 1);
+  ir::Document document = scanned_document();
+  document.pages = {document.pages[0], document.pages[0], document.pages[0]};
+  apply_ocr_fallback(document);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(document.pages[i].warnings.empty()) << i;
+  ASSERT_EQ(document.pages[2].warnings.size(), 1u);
+  EXPECT_EQ(document.pages[2].warnings[0].message,
+            "OCR fallback not run: more than 2 pages of this document qualify");
+  EXPECT_EQ(std::get<ir::TextBlock>(document.pages[1].blocks[0]).kind, "ocr_text");
+}
+
+TEST(RunProgram, KeepsOutputUpToTheCapAndReadsTheRest) {
+  const auto run = util::run_program("sh", {"-c", "head -c 100000 /dev/zero; echo done >&2"},
+                                     util::RunLimits{std::chrono::seconds(30), 1000});
+  ASSERT_TRUE(run.ok());
+  EXPECT_TRUE(run.value().succeeded);
+  EXPECT_EQ(run.value().standard_output, std::string(1000, '\0'));
+  EXPECT_EQ(run.value().standard_error, "done\n");
 }
 
 TEST(OcrFallbackSwitch, AcceptsOnlyTheFourWordsInAnyCase) {

@@ -1,6 +1,7 @@
 #include "core/source/source.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -113,9 +114,26 @@ TEST_F(SourceFiles, UnreadablePathsReportTheOperatingSystemError) {
     EXPECT_EQ(source.error().kind(), error::ErrorKind::Io);
     EXPECT_EQ(source.error().display(), "I/O error: No such file or directory (os error 2)");
   }
-  auto directory = Source::from_binary_path(dir_.string(), "pdf");
-  ASSERT_FALSE(directory.ok());
-  EXPECT_EQ(directory.error().display(), "I/O error: Is a directory (os error 21)");
+}
+
+// Only regular files are read: a device never ends and a FIFO without a
+// writer would block the open; a link to a regular file is followed.
+TEST_F(SourceFiles, OnlyRegularFilesAreRead) {
+  const std::string fifo = (dir_ / "pipe.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir_.string(), fifo, std::string("/dev/zero")}) {
+    for (bool binary : {false, true}) {
+      auto source =
+          binary ? Source::from_binary_path(path, "pdf") : Source::from_text_or_gzip_path(path, "text");
+      ASSERT_FALSE(source.ok()) << path;
+      EXPECT_EQ(source.error().display(), "I/O error: not a regular file") << path;
+    }
+  }
+  const std::string target = write("target.txt", "linked");
+  std::filesystem::create_symlink(target, dir_ / "link.txt");
+  auto linked = Source::from_text_or_gzip_path((dir_ / "link.txt").string(), "text");
+  ASSERT_TRUE(linked.ok()) << linked.error().display();
+  EXPECT_EQ(linked.value().text, "linked");
 }
 
 // The operating system sees a path only up to its first NUL byte; such a path

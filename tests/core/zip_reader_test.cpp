@@ -50,9 +50,26 @@ TEST(ZipReader, ReadsStoredAndDeflatedEntries) {
       {"dir/", ""},
       {"empty.txt", ""},
       {"bad-crc.txt", "read anyway"},
-      {"binary.bin", "\xEF\xBF\xBD\xEF\xBF\xBDok"},
+      {"binary.bin", std::string("\xFF\xFEok", 4)},
   };
   EXPECT_EQ(files.value(), expected);
+  EXPECT_EQ(entry_text(files.value().at("binary.bin")), "\xEF\xBF\xBD\xEF\xBF\xBDok");
+  EXPECT_EQ(entry_text("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
+// Entries a reader does not want are located but never inflated: a bomb or
+// a broken stream among them costs nothing and fails nothing.
+TEST(ZipReader, InflatesOnlyWantedEntries) {
+  const ZipLimits small{4096, 8000};
+  const Bytes zip = make_zip({
+      {"keep.txt", "kept", 8},
+      {"zeros.bin", std::string(100000, '\0'), 8},
+      {"broken.bin", "x", 8, Bytes{0xFF, 0xFF, 0xFF}},
+  });
+  const auto files = read_zip_files(zip, small, [](std::string_view name) { return name.ends_with(".txt"); });
+  ASSERT_TRUE(files.ok()) << files.error().display();
+  EXPECT_EQ(files.value(), (ZipFiles{{"keep.txt", "kept"}}));
+  EXPECT_FALSE(read_zip_files(zip, small).ok());
 }
 
 TEST(ZipReader, FindsEndRecordOnlyWithinTheLongestComment) {
@@ -138,7 +155,7 @@ TEST(ZipReader, ReadsRealArchives) {
     ASSERT_TRUE(files.ok()) << name << ": " << files.error().display();
     EXPECT_EQ(files.value().at("notes.txt"), "Plain words here.\n\nSecond plain paragraph.\n") << name;
     EXPECT_EQ(files.value().at("docs/page.html").substr(0, 12), "<html><body>") << name;
-    EXPECT_EQ(files.value().at("logo.png").substr(0, 3), "\xEF\xBF\xBD") << name;
+    EXPECT_EQ(files.value().at("logo.png").substr(0, 4), "\x89PNG") << name;
   }
 }
 

@@ -278,3 +278,68 @@ def test_loaded_str_matches_cpython_decoding(tmp_path, label, text):
     assert loaded == again, label
     assert max(text) in loaded, label
     assert _scrivex.load_path_json_with_options(str(path), None) == loaded, label
+
+
+# Running out of memory is MemoryError, also when it happens on one of the PDF
+# reader's worker threads, and the interpreter goes on. Each case runs in a child
+# whose address space is capped a little above what it holds before the call.
+OUT_OF_MEMORY = r"""
+import resource, sys, zlib
+import _scrivex
+
+def pdf_of_pages(stream, pages):
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(pages))
+               + b"] /Count %d >>" % pages]
+    for i in range(pages):
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R >>" % (4 + 2 * i))
+        objects.append(b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(stream) + stream + b"\nendstream")
+    out, offsets = b"%PDF-1.7\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    return out + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+
+def cap_memory(extra):
+    with open("/proc/self/statm") as statm:
+        size = int(statm.read().split()[0]) * resource.getpagesize()
+    resource.setrlimit(resource.RLIMIT_AS, (size + extra, resource.RLIM_INFINITY))
+
+case, folder = sys.argv[1], sys.argv[2]
+if case == "text":
+    text = "word " * (60 << 20)
+    cap_memory(200 << 20)
+    call = lambda: _scrivex.to_json(text)
+else:
+    packer = zlib.compressobj(9)
+    chunk = bytes(1 << 20)
+    stream = b"".join(packer.compress(chunk) for _ in range(768)) + packer.flush()
+    path = folder + "/bombs.pdf"
+    with open(path, "wb") as out:
+        out.write(pdf_of_pages(stream, 4))
+    cap_memory(512 << 20)
+    call = lambda: _scrivex.load_path_json(path)
+try:
+    call()
+    print("document")
+except MemoryError:
+    print("MemoryError")
+print(_scrivex.to_json("still here")[:1])
+"""
+
+
+@pytest.mark.parametrize("case, outcomes", [("text", {"MemoryError"}), ("pdf", {"MemoryError", "document"})])
+def test_out_of_memory_is_memory_error_and_never_ends_the_process(tmp_path, case, outcomes):
+    import os
+    import subprocess
+
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY, case, str(tmp_path)], env=env,
+                          capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    outcome, after = done.stdout.split()
+    assert outcome in outcomes
+    assert after == "{"

@@ -10,6 +10,7 @@
 #include "core/pdf/objects/stream_decode.hpp"
 #include "core/pdf/objects/syntax.hpp"
 #include "core/util/limits.hpp"
+#include "core/util/next_word.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 
@@ -79,24 +80,46 @@ std::vector<ObjectHandle> objects_in_stream(const PdfObject& stream,
   const std::uint64_t offset_base = clamp_to_u64(first);
   if (data.size() < offset_base) return {};
   const std::size_t base = static_cast<std::size_t>(offset_base);
-  std::vector<std::uint64_t> integers;
-  const std::string header = util::decode_utf8_lossy(std::string_view(data).substr(0, base));
-  for (std::string_view token : util::split_whitespace(header)) {
-    if (const auto value = parse_u64(token)) integers.push_back(*value);
-  }
-  const std::uint64_t pairs = std::min<std::uint64_t>(integers.size() / 2, clamp_to_u64(count));
   const std::uint64_t data_length = data.size() - base;
   std::vector<ObjectHandle> objects;
-  for (std::uint64_t i = 0; i < pairs; ++i) {
-    const auto number = static_cast<std::uint32_t>(integers[2 * i]);
-    if (taken.count(number)) continue;
-    const std::uint64_t offset = integers[2 * i + 1];
-    const std::uint64_t end = i + 1 < pairs ? integers[2 * i + 3] : data_length;
-    if (end < offset || end > data_length) continue;
+  // Object i runs from its offset to the next pair's offset (the last one to
+  // the end of the data). Each object is a copy with a record around it, so
+  // both are charged to the budget too: offsets that go back would copy the
+  // same bytes again, and a header of "0 0 0 0 ..." names an object per four bytes.
+  auto add = [&](std::uint64_t number_value, std::uint64_t offset, std::uint64_t end) {
+    const auto number = static_cast<std::uint32_t>(number_value);
+    if (taken.count(number) || end < offset || end > data_length) return true;
+    const std::uint64_t cost = end - offset + limits::kPdfObjectStreamObjectCostBytes;
+    if (cost > budget) return false;
+    budget -= cost;
     objects.push_back(std::make_shared<PdfObject>(
         number, 0,
         data.substr(base + static_cast<std::size_t>(offset), static_cast<std::size_t>(end - offset))));
+    return true;
+  };
+  // The header's integer pairs are read in place, one pair behind, so no
+  // list of its numbers is ever made.
+  const std::string_view header = std::string_view(data).substr(0, base);
+  const std::uint64_t pairs = std::min(clamp_to_u64(count), std::uint64_t{1} << 62);
+  std::uint64_t integers_read = 0;  // pair k is integers 2k and 2k + 1
+  std::uint64_t pending_number = 0;
+  std::uint64_t previous_number = 0;
+  std::uint64_t previous_offset = 0;
+  std::size_t pos = 0;
+  while (integers_read < 2 * pairs) {
+    const auto token = util::next_word(header, pos);
+    if (!token) break;
+    const auto value = parse_u64(*token);
+    if (!value) continue;
+    if (integers_read++ % 2 == 0) {
+      pending_number = *value;
+      continue;
+    }
+    if (integers_read > 2 && !add(previous_number, previous_offset, *value)) return objects;
+    previous_number = pending_number;
+    previous_offset = *value;
   }
+  if (integers_read >= 2) add(previous_number, previous_offset, data_length);
   return objects;
 }
 
