@@ -178,6 +178,29 @@ TEST(PdfPage, RotationNormalisation) {
   EXPECT_EQ(upside.bbox, (ir::BBox{0, 0, 100, 200}));
 }
 
+// Text drawn along a page turned by /Rotate reads as lines of the turned
+// page: each case's runs follow each other along one rotated baseline.
+TEST(PdfPage, RotatedTextGroupsAlongItsBaseline) {
+  struct Case {
+    int rotate;
+    std::string text_matrix;
+  };
+  const std::vector<Case> cases = {
+      {90, "0 1 -1 0 300 100"},
+      {270, "0 -1 1 0 300 700"},
+      {180, "-1 0 0 -1 500 300"},
+  };
+  for (const Case& c : cases) {
+    const std::string content = "BT /F1 12 Tf " + c.text_matrix + " Tm (Rotated) Tj ( text) Tj ( reads) Tj ET";
+    const ir::Page page = single_page("/Rotate " + std::to_string(c.rotate) + " /Contents 2 0 R",
+                                      {{2, testing::stream_body("", content)}});
+    ASSERT_EQ(page.blocks.size(), 1u) << c.rotate;
+    const auto& block = std::get<ir::TextBlock>(page.blocks[0]);
+    EXPECT_EQ(block.text, "Rotated text reads") << c.rotate;
+    EXPECT_EQ(block.lines.size(), 1u) << c.rotate;
+  }
+}
+
 TEST(PdfPage, ContentWarnings) {
   const ir::Page page = single_page("/Contents [7 0 R 8 0 R 9 0 R 10 0 R]",
                                     {{8, "<< /Type /XObject >>"},

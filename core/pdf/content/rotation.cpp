@@ -46,7 +46,13 @@ void normalize_rotation(ContentExtraction& content, std::int32_t rotation, float
   const std::int32_t degrees = ((rotation % 360) + 360) % 360;
   if (degrees == 0) return;
   const Rotator rotate{degrees, width, height};
-  for (TextRun& run : content.runs) rotate.box(run.x, run.y, run.width, run.height);
+  for (TextRun& run : content.runs) {
+    rotate.box(run.x, run.y, run.width, run.height);
+    // Text drawn along the rotated page groups into lines by its rotated baseline.
+    const Point origin = rotate({run.origin_x, run.baseline});
+    run.origin_x = origin.x;
+    run.baseline = origin.y;
+  }
   for (ir::ImageObject& image : content.images) rotate.box(image.bbox);
   for (ir::Asset& asset : content.assets) rotate.box(asset.bbox);
   for (RulingSegment& segment : content.segments) {
