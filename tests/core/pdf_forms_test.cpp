@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pdf/content/interpreter.hpp"
 #include "core/pdf/extract_pdf.hpp"
 #include "core/util/limits.hpp"
 #include "pdf_test_writer.hpp"
@@ -84,6 +85,23 @@ TEST(PdfForms, FormsAreDrawnWithTheirMatrixAndResources) {
   EXPECT_EQ(page.images[0].bbox, (ir::BBox{100, 600, 20, 10}));
   EXPECT_EQ(page.images[0].width, 4u);
   EXPECT_TRUE(page.warnings.empty());
+}
+
+// A path left unpainted on either side of a form's edge is not stroked on the other.
+TEST(PdfForms, PathsStayInsideTheirForm) {
+  ObjectIndex index;
+  index.insert(std::make_shared<const PdfObject>(7, 0, stream_body("/Subtype /Form", "0 0 m 50 0 l")));
+  XObjectTable table;
+  XObject form;
+  form.kind = XObject::Kind::Form;
+  table.emplace(7, form);
+  const NamedRefs xobjects = {{"Fm", 7}};
+  const PageFontMap fonts;
+  ContentExtraction out;
+  interpret_content_stream("0 0 m 10 0 l /Fm Do S /Fm Do S", "1 0 R",
+                           PageResources{1, fonts, xobjects, index, &table}, out);
+  ASSERT_EQ(out.segments.size(), 1u);
+  EXPECT_FLOAT_EQ(out.segments[0].x1, 10);
 }
 
 TEST(PdfForms, FormsNestedPastTheDepthLimitAreNotDrawn) {

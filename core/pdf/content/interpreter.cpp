@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "core/pdf/document_warnings.hpp"
 #include "core/pdf/objects/stream_decode.hpp"
@@ -341,7 +342,11 @@ void ContentInterpreter::draw_form(std::uint32_t number, const XObject& form) {
   }
   const StreamData* data = form_data(number);
   if (data == nullptr || !*data || !data->value()) return;
+  // A form is a content stream of its own: a path it leaves unpainted is
+  // never stroked by whatever draws it, nor the other way round.
   GraphicsState outer_state = state_;
+  std::vector<RulingSegment> outer_path = std::exchange(path_, {});
+  const std::optional<Point> outer_current = std::exchange(current_, std::nullopt);
   const std::size_t outer_floor = saved_floor_;
   const std::size_t outer_unsaved = unsaved_depth_;
   saved_floor_ = saved_.size();
@@ -360,6 +365,8 @@ void ContentInterpreter::draw_form(std::uint32_t number, const XObject& form) {
   saved_floor_ = outer_floor;
   unsaved_depth_ = outer_unsaved;
   state_ = std::move(outer_state);
+  path_ = std::move(outer_path);
+  current_ = outer_current;
 }
 
 // The form's decoded stream, decoded at its first use on the page and never
