@@ -210,6 +210,8 @@ TEST(PdfPage, RotationNormalisation) {
 
 // Text drawn along a page turned by /Rotate reads as lines of the turned
 // page: each case's runs follow each other along one rotated baseline.
+// Text the turn leaves running up the page (the last case) still reads as
+// it was drawn.
 TEST(PdfPage, RotatedTextGroupsAlongItsBaseline) {
   struct Case {
     int rotate;
@@ -219,6 +221,7 @@ TEST(PdfPage, RotatedTextGroupsAlongItsBaseline) {
       {90, "0 1 -1 0 300 100"},
       {270, "0 -1 1 0 300 700"},
       {180, "-1 0 0 -1 500 300"},
+      {90, "1 0 0 1 72 700"},
   };
   for (const Case& c : cases) {
     const std::string content = "BT /F1 12 Tf " + c.text_matrix + " Tm (Rotated) Tj ( text) Tj ( reads) Tj ET";

@@ -147,6 +147,9 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
     const Point origin = to_user({0, state.rise});
     run.baseline = origin.y;
     run.origin_x = origin.x;
+    const Matrix rendering = state.text_matrix.then(state.ctm);
+    run.advance_x = rendering.a;
+    run.advance_y = rendering.b;
     run.font_size = state.font_size;
     run.space_width = space_advance_width(state);
     run.bold = font != nullptr && font->bold;
