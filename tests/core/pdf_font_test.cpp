@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/pdf/fonts/cmap.hpp"
 #include "core/pdf/fonts/font_decoder.hpp"
 #include "core/pdf/fonts/glyph_names.hpp"
+#include "core/pdf/fonts/glyphs.hpp"
 #include "core/util/limits.hpp"
 #include "pdf_test_writer.hpp"
 
@@ -131,39 +133,85 @@ TEST(PdfFontDecoder, StyleFromNameFlagsAndAngle) {
   }
 }
 
-TEST(PdfFontDecoder, SimpleFontWidthsFollowDifferences) {
-  const ObjectIndex index =
-      index_of({{9, "<< /Ascent 900 /Descent 0 >>"}, {8, "<< /Type /Encoding /Differences [66 /alpha] >>"}});
-  const PdfObject font(5, 0, "<< /FirstChar 65 /Widths [600 700 0] /Encoding 8 0 R /FontDescriptor 9 0 R >>");
+// Each glyph of a string as (code, length, text, width, word space).
+std::string glyphs_of(std::string_view bytes, const FontDecoder* font) {
+  std::string out;
+  for_each_glyph(bytes, font, [&](const Glyph& glyph) {
+    out += std::to_string(glyph.code) + "/" + std::to_string(glyph.length) + " '" + std::string(glyph.text) +
+           "' " + std::to_string(static_cast<int>(glyph.width)) + (glyph.word_space ? " w" : "") + "; ";
+  });
+  return out;
+}
+
+TEST(PdfFontDecoder, SimpleFontWidthsKeyedByCode) {
+  // /Widths written as a reference; two codes read as the same letter keep their own widths.
+  const ObjectIndex index = index_of({{9, "<< /Ascent 900 /Descent 0 >>"},
+                                      {8, "<< /Type /Encoding /Differences [66 /alpha 67 /A] >>"},
+                                      {7, "[600 700 650 0]"}});
+  const PdfObject font(
+      5, 0, "<< /FirstChar 65 /LastChar 68 /Widths 7 0 R /Encoding 8 0 R /FontDescriptor 9 0 R >>");
   const FontDecoder decoder = font_decoder(font, index);
-  EXPECT_EQ(decoder.widths.at(U'A'), 600.0f);
-  EXPECT_EQ(decoder.widths.at(U'\u03B1'), 700.0f);
-  EXPECT_EQ(decoder.widths.count(U'B'), 0u);
+  EXPECT_EQ(glyphs_of("ABCDE ", &decoder),
+            "65/1 'A' 600; 66/1 '\u03B1' 700; 67/1 'A' 650; 68/1 'D' 0; 69/1 'E' 650; 32/1 ' ' 250 w; ");
   EXPECT_FLOAT_EQ(decoder.ascent, 0.9f);
   EXPECT_FLOAT_EQ(decoder.descent, kDefaultDescent);  // 0 means missing
   EXPECT_EQ(decode_pdf_text("AB", &decoder), "A\u03B1");
 }
 
-TEST(PdfFontDecoder, CompositeFontWidthsAndLongestMatch) {
+TEST(PdfFontDecoder, WidthsArrayIsTheKeys) {
+  struct Case {
+    std::string font;
+    std::string glyphs;
+  };
+  const std::vector<Case> cases = {
+      // The array after /Widths, not the first "[" after the key.
+      {"<< /FirstChar 65 /Widths 7 0 R /FontBBox [0 0 900 900] >>", "65/1 'A' 400; 66/1 'B' 500; "},
+      {"<< /FirstChar 65 /Widths 99 0 R /FontBBox [1 1 1 1] >>", "65/1 'A' 650; 66/1 'B' 650; "},
+      {"<< /FirstChar 65 /Widths [300] >>", "65/1 'A' 300; 66/1 'B' 650; "},
+      {"<< /FirstChar 65 /Widths [300] /FontDescriptor 6 0 R >>", "65/1 'A' 300; 66/1 'B' 111; "},
+      // A Type 3 font's widths are in glyph space.
+      {"<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 65 /Widths [30 40] >>",
+       "65/1 'A' 300; 66/1 'B' 400; "},
+  };
+  const ObjectIndex index = index_of({{7, "[400 500]"}, {6, "<< /MissingWidth 111 >>"}});
+  for (const Case& c : cases) {
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    EXPECT_EQ(glyphs_of("AB", &decoder), c.glyphs) << c.font;
+  }
+}
+
+TEST(PdfFontDecoder, CompositeFontWidthsByCid) {
   const std::string cmap = cmap_text(
-      "2 beginbfchar\n<0041> <0058>\n<41> <0061>\nendbfchar\n1 beginbfrange\n<0003> <0005> "
+      "3 beginbfchar\n<0041> <0058>\n<41> <0061>\n<0007> <0041>\nendbfchar\n1 beginbfrange\n<0003> <0005> "
       "<0041>\nendbfrange");
   const ObjectIndex index = index_of({
       {6, testing::stream_body("", cmap)},
-      {7, "<< /Type /Font /Subtype /CIDFontType2 /WMode 0 /W [3 [500 600] 5 5 700 65 65 900] >>"},
+      {7, "<< /Type /Font /Subtype /CIDFontType2 /WMode 0 /W 8 0 R >>"},
+      {8, "[3 [500 600] 5 5 700 65 65 900 4 4 550]"},
+      {9, "<< /Subtype /CIDFontType2 /DW 300 /W [16706 [100]] >>"},
   });
   const PdfObject font(5, 0, "<< /Type /Font /Subtype /Type0 /DescendantFonts [7 0 R] /ToUnicode 6 0 R >>");
   const FontDecoder decoder = font_decoder(font, index);
   EXPECT_EQ(decoder.code_bytes, 2u);
-  EXPECT_EQ(decoder.widths.at(U'A'), 500.0f);
-  EXPECT_EQ(decoder.widths.at(U'B'), 600.0f);
-  EXPECT_EQ(decoder.widths.at(U'C'), 700.0f);
-  EXPECT_EQ(decoder.widths.at(U'X'), 900.0f);
-  EXPECT_EQ(decoder.widths.at(U'a'), 900.0f);  // the one-byte key 0x41 has the value 65 too
-  EXPECT_EQ(decode_pdf_text(std::string("\x00\x41", 2), &decoder), "X");  // the two-byte key wins
+  // CID 7 reads as "A" like CID 3 but has no width of its own: /DW, 1000 by default.
+  EXPECT_EQ(glyphs_of(std::string("\x00\x03\x00\x04\x00\x05\x00\x41\x00\x07", 10), &decoder),
+            "3/2 'A' 500; 4/2 'B' 550; 5/2 'C' 700; 65/2 'X' 900; 7/2 'A' 1000; ");
   EXPECT_EQ(decode_pdf_text(std::string("\x01\x41", 2), &decoder),
             "\x01"
-            "a");
+            "a");  // no two-byte key: the longest match is the one-byte key
+  // Widths come without a ToUnicode map, by two-byte codes.
+  const FontDecoder bare =
+      font_decoder(PdfObject(5, 0, "<< /Subtype /Type0 /DescendantFonts [9 0 R] >>"), index);
+  EXPECT_EQ(glyphs_of("ABCD", &bare), "16706/2 'AB' 100; 17220/2 'CD' 300; ");
+}
+
+TEST(PdfFontDecoder, WordSpaceIsTheSingleByteCode32) {
+  const std::string cmap = cmap_text("2 beginbfchar\n<0020> <0020>\n<20> <0020>\nendbfchar");
+  const ObjectIndex index = index_of({{6, testing::stream_body("", cmap)}});
+  const FontDecoder decoder = font_decoder(PdfObject(5, 0, "<< /ToUnicode 6 0 R >>"), index);
+  EXPECT_EQ(glyphs_of(std::string("\x00\x20", 2), &decoder), "32/2 ' ' 250; ");
+  EXPECT_EQ(glyphs_of(" ", &decoder), "32/1 ' ' 250 w; ");
+  EXPECT_EQ(glyphs_of(" ", nullptr), "32/1 ' ' 250 w; ");
 }
 
 TEST(PdfFontDecoder, TextWithoutDecoder) {
@@ -181,6 +229,7 @@ TEST(PdfFontDecoder, BrokenPartsLeaveDefaults) {
   const FontDecoder decoder = font_decoder(font, index);
   EXPECT_TRUE(decoder.to_unicode.empty());
   EXPECT_TRUE(decoder.widths.empty());
+  EXPECT_TRUE(std::isnan(decoder.space_width));
   EXPECT_EQ(decoder.code_bytes, 1u);
   EXPECT_FLOAT_EQ(decoder.ascent, kDefaultAscent);
 }

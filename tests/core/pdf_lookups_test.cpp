@@ -49,6 +49,32 @@ TEST(PdfLookups, NumberArrays) {
   EXPECT_EQ(parse_number_array_after("/MediaBox [0 x 595]", "/MediaBox"), (std::vector<float>{0, 595}));
   EXPECT_EQ(parse_number_array_after("/MediaBox []", "/MediaBox"), std::vector<float>{});
   EXPECT_EQ(parse_number_array_after("/MediaBox [0 0", "/MediaBox"), std::nullopt);
+  // Only an array right after the key belongs to it.
+  EXPECT_EQ(parse_number_array_after("/MediaBox 4 0 R /CropBox [0 0 1 1]", "/MediaBox"), std::nullopt);
+}
+
+// The array of a key: written after it or in the object it names, the key whole.
+TEST(PdfLookups, ArrayTextAfterKey) {
+  const ObjectIndex index = index_of({{12, " [500 600] "}, {13, "<< /Foo [1] >>"}});
+  struct Case {
+    std::string text;
+    std::string key;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"/Widths [1 2] /X [3]", "/Widths", "[1 2] /X [3]"},
+      {"/Widths 12 0 R /FontBBox [0 0 9 9]", "/Widths", "[500 600] "},
+      {"/WMode 0 /W [1 [250]]", "/W", "[1 [250]]"},
+      {"/W/WMode 1 /W 12 0 R", "/W", std::nullopt},  // the first whole key decides: "/W/WMode" is no array
+      {"/Widths 99 0 R [1 2]", "/Widths", std::nullopt},
+      {"/Widths 13 0 R", "/Widths", std::nullopt},  // the object is no array
+      {"/Widths /Foo [1 2]", "/Widths", std::nullopt},
+      {"/Widths", "/Widths", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto found = array_text_after_key(c.text, c.key, index);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.expected) << c.text;
+  }
 }
 
 TEST(PdfLookups, References) {

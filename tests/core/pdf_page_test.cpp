@@ -109,7 +109,9 @@ TEST(PdfInterpreter, BlankRunsStillAdvance) {
 
 TEST(PdfInterpreter, FontWidthsSpacingAndScaling) {
   auto font = std::make_shared<FontDecoder>();
-  font->widths = {{U'A', 1000}, {U' ', 500}};
+  font->widths.set_byte('A', 1000);
+  font->widths.set_byte(' ', 500);
+  font->space_width = 500;
   font->bold = true;
   const PageFontMap fonts = {{"F1", font}};
   const ContentExtraction out = interpret("BT /F1 10 Tf 1 Tc 2 Tw 50 Tz (A A) Tj (A) Tj ET", fonts);

@@ -13,10 +13,31 @@ namespace {
 
 const std::string kFixture =
     std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/ghostscript_two_pages.pdf";
+const std::string kPdfTexFixture = std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/pdftex_builtin.pdf";
 
-std::vector<std::uint8_t> read_fixture() {
-  std::ifstream in(kFixture, std::ios::binary);
+std::vector<std::uint8_t> read_fixture(const std::string& path = kFixture) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ir::Document load_fixture(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_fixture(path);
+  EXPECT_FALSE(bytes.empty()) << path;
+  source::Source source;
+  source.path = path;
+  auto result = extract_pdf(bytes, source, "pdf-native");
+  EXPECT_TRUE(result.ok()) << path;
+  return result ? std::move(result).value() : ir::Document{};
+}
+
+const ir::TextBlock* block_with_text(const ir::Document& document, std::string_view text) {
+  for (const ir::Page& page : document.pages) {
+    for (const ir::Block& block : page.blocks) {
+      const auto* t = std::get_if<ir::TextBlock>(&block);
+      if (t != nullptr && t->text == text) return t;
+    }
+  }
+  return nullptr;
 }
 
 std::string page_text(const ir::Page& page) {
@@ -57,17 +78,21 @@ TEST(PdfRealProducer, LoadsThroughThePathPipeline) {
   EXPECT_EQ(result.value().pages.size(), 2u);
 }
 
-ir::Document load_fixture(const std::string& name) {
-  auto result = pipeline::load_path(std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/" + name);
-  EXPECT_TRUE(result.ok()) << name;
-  return result ? std::move(result).value() : ir::Document{};
+// pdfTeX writes /Widths as a reference: the word is as wide as its glyphs
+// say (pdftotext -bbox measures 19.372 pt), not as the rough widths guess.
+TEST(PdfRealProducer, PdfTexWidthsFromReferencedArrays) {
+  const ir::Document document = load_fixture(kPdfTexFixture);
+  const ir::TextBlock* mini = block_with_text(document, "mini");
+  ASSERT_NE(mini, nullptr);
+  ASSERT_TRUE(mini->bbox.has_value());
+  EXPECT_NEAR(mini->bbox->width, 19.372f, 0.01f);
 }
 
 // pdfTeX draws an included figure as a form XObject and turns a landscape
 // page with /Rotate 90: the figure's label is read, and the turned table
 // reads row by row.
 TEST(PdfRealProducer, PdflatexFormAndLandscapePage) {
-  const ir::Document document = load_fixture("pdflatex_form_and_landscape.pdf");
+  const ir::Document document = load_fixture(std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/pdflatex_form_and_landscape.pdf");
   ASSERT_EQ(document.pages.size(), 2u);
   const std::string first = page_text(document.pages[0]);
   EXPECT_NE(first.find("Figure label inside the drawing"), std::string::npos) << first;
@@ -81,7 +106,7 @@ TEST(PdfRealProducer, PdflatexFormAndLandscapePage) {
 // pdftk stamps a page by splitting its /Contents into parts (the first opens
 // a "q" the last closes) and drawing the stamp page as a form.
 TEST(PdfRealProducer, PdftkStampedPage) {
-  const ir::Document document = load_fixture("pdftk_stamp.pdf");
+  const ir::Document document = load_fixture(std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/pdftk_stamp.pdf");
   ASSERT_EQ(document.pages.size(), 1u);
   const std::string text = page_text(document.pages[0]);
   EXPECT_NE(text.find("Base page paragraph written by Ghostscript."), std::string::npos) << text;

@@ -119,10 +119,10 @@ void ContentInterpreter::show(const OperandView& operand) {
   if (operand.is_string()) show_text(operand_text(operand, state_, scratch_));
 }
 
-void ContentInterpreter::show_text(std::string text) {
+void ContentInterpreter::show_text(ShownText shown) {
   if (out_.runs.size() < run_cap_) {
-    push_text_run(out_.runs, state_, *label_, std::move(text));
-  } else if (!util::is_blank(text)) {
+    push_text_run(out_.runs, state_, *label_, std::move(shown));
+  } else if (!util::is_blank(shown.text)) {
     if (run_cap_ < limits::kMaxPdfRunsPerPage) {
       // The page's share of the document's runs: nothing more is read.
       cut_ = true;

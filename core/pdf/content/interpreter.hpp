@@ -78,7 +78,7 @@ class ContentInterpreter {
   void set_font(const OperandView& name, float size);
   void next_line();
   void show(const OperandView& operand);
-  void show_text(std::string text);
+  void show_text(ShownText shown);
   void add_segment(Point from, Point to);
   void draw_xobject(const std::string& name);
   void draw_image(const std::string& name, std::uint32_t number, const XObject& image);

@@ -20,27 +20,6 @@ constexpr float kDefaultSpaceWidth = 0.25f;
 constexpr float kTjSpaceFraction = 0.3f;
 constexpr float kMinSpaceFraction = 0.04f;
 
-// Rough advance widths in 1/1000 units by character class, for fonts that
-// give none. The classes hold ASCII characters only.
-constexpr float kOtherGlyphWidth = 500;
-constexpr float ascii_glyph_width(char c) {
-  constexpr std::string_view kNarrow = " !',./:;I[\\]ijl|";
-  constexpr std::string_view kSlim = "\"()*-`frt{}";
-  constexpr std::string_view kWide = "@MWmw";
-  constexpr std::string_view kCapitalLike = "$+<=>?_~";
-  if (kNarrow.find(c) != std::string_view::npos) return 250;
-  if (kSlim.find(c) != std::string_view::npos) return 333;
-  if (kWide.find(c) != std::string_view::npos) return 850;
-  if (c >= '0' && c <= '9') return 556;
-  if ((c >= 'A' && c <= 'Z') || kCapitalLike.find(c) != std::string_view::npos) return 650;
-  return kOtherGlyphWidth;
-}
-constexpr std::array<float, 128> kAsciiGlyphWidths = [] {
-  std::array<float, 128> widths{};
-  for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = ascii_glyph_width(static_cast<char>(c));
-  return widths;
-}();
-
 float nan_min(float a, float b) {
   return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
 }
@@ -54,71 +33,67 @@ std::size_t shown_size(const OperandView& operand) {
   return operand.kind == Operand::Kind::HexString ? operand.bytes.size() / 2 : operand.bytes.size();
 }
 
-void append_operand_text(std::string& out, const OperandView& operand, const GraphicsState& state,
-                         std::string& scratch) {
-  if (operand.is_string()) append_pdf_text(out, string_bytes(operand, scratch), state.font_decoder);
+void append_operand(ShownText& shown, const OperandView& operand, const GraphicsState& state,
+                    std::string& scratch) {
+  if (!operand.is_string()) return;
+  for_each_glyph(string_bytes(operand, scratch), state.font_decoder, [&](const Glyph& glyph) {
+    shown.text += glyph.text;
+    shown.glyph_width += glyph.width;
+    ++shown.glyphs;
+    if (glyph.word_space) ++shown.word_spaces;
+  });
 }
 
 }  // namespace
 
-float default_glyph_width(char32_t c) {
-  return c < kAsciiGlyphWidths.size() ? kAsciiGlyphWidths[c] : kOtherGlyphWidth;
-}
-
 float space_advance_width(const GraphicsState& state) {
   float width = kDefaultSpaceWidth * state.font_size;
-  if (const FontDecoder* font = state.font_decoder) {
-    const auto space = font->widths.find(U' ');
-    if (space != font->widths.end() && space->second > 0) width = space->second / 1000 * state.font_size;
-  }
+  if (const FontDecoder* font = state.font_decoder; font != nullptr && font->space_width > 0)
+    width = font->space_width / 1000 * state.font_size;
   return nan_max(width * state.horizontal_scaling, 0.0f);
 }
 
-std::string operand_text(const OperandView& operand, const GraphicsState& state, std::string& scratch) {
-  std::string text;
-  text.reserve(shown_size(operand));
-  append_operand_text(text, operand, state, scratch);
-  return text;
+ShownText operand_text(const OperandView& operand, const GraphicsState& state, std::string& scratch) {
+  ShownText shown;
+  shown.text.reserve(shown_size(operand));
+  append_operand(shown, operand, state, scratch);
+  return shown;
 }
 
-std::string text_from_array(std::span<const OperandView> items, const GraphicsState& state,
-                            std::string& scratch) {
+ShownText text_from_array(std::span<const OperandView> items, const GraphicsState& state,
+                          std::string& scratch) {
   const float threshold =
       kTjSpaceFraction * nan_max(space_advance_width(state), kMinSpaceFraction * state.font_size);
   std::size_t shown_bytes = 0;
   for (const OperandView& item : items) shown_bytes += item.is_string() ? shown_size(item) : 1;
-  std::string text;
-  text.reserve(shown_bytes);
+  ShownText shown;
+  shown.text.reserve(shown_bytes);
   for (const OperandView& item : items) {
     if (item.is_string()) {
-      append_operand_text(text, item, state, scratch);
+      append_operand(shown, item, state, scratch);
     } else if (item.is_number()) {
       const float gap = -item.number / 1000 * state.font_size * state.horizontal_scaling;
-      if (gap >= threshold && (text.empty() || text.back() != ' ')) text.push_back(' ');
+      if (gap >= threshold && (shown.text.empty() || shown.text.back() != ' ')) {
+        // The space is measured as a space glyph of the font.
+        const FontDecoder* font = state.font_decoder;
+        shown.text.push_back(' ');
+        shown.glyph_width +=
+            font != nullptr && !std::isnan(font->space_width) ? font->space_width : default_glyph_width(U' ');
+        ++shown.glyphs;
+        ++shown.word_spaces;
+      }
     }
   }
-  return text;
+  return shown;
 }
 
 void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::string& label,
-                   std::string text) {
+                   ShownText shown) {
   const FontDecoder* font = state.font_decoder;
-  const bool has_widths = font != nullptr && !font->widths.empty();
-  float glyphs = 0;
-  std::size_t chars = 0;
-  std::size_t spaces = 0;
-  util::for_each_char(text, [&](char32_t c) {
-    ++chars;
-    if (c == U' ') ++spaces;
-    float width = default_glyph_width(c);
-    if (has_widths) {
-      const auto found = font->widths.find(c);
-      if (found != font->widths.end()) width = found->second;
-    }
-    glyphs += width / 1000 * state.font_size;
-  });
-  const float advance = nan_max(0.0f, (glyphs + state.char_spacing * static_cast<float>(chars) +
-                                       state.word_spacing * static_cast<float>(spaces)) *
+  std::string& text = shown.text;
+  const float advance = nan_max(0.0f, (shown.glyph_width / 1000 * state.font_size +
+                                       state.char_spacing * static_cast<float>(shown.glyphs) +
+                                       state.word_spacing * static_cast<float>(shown.word_spaces)) *
                                           state.horizontal_scaling);
   const float ascent = font != nullptr ? font->ascent : kDefaultAscent;
   const float descent = font != nullptr ? font->descent : kDefaultDescent;

@@ -9,6 +9,7 @@
 
 #include "core/pdf/content/content_parser.hpp"
 #include "core/pdf/fonts/font_decoder.hpp"
+#include "core/pdf/fonts/glyphs.hpp"
 #include "core/pdf/content/graphics_state.hpp"
 #include "core/pdf/content/text_run.hpp"
 
@@ -17,23 +18,28 @@ namespace scrivex_core::pdf {
 // A page's fonts by resource name ("F1").
 using PageFontMap = std::map<std::string, FontDecoderHandle>;
 
-// Appends a run for text (unless it is blank) and advances the text matrix
-// by its width. The font is state.font_decoder.
+// A shown string's text and what its advance is made of.
+struct ShownText {
+  std::string text;
+  float glyph_width = 0;        // the glyphs' widths summed, in 1/1000 text-space units
+  std::size_t glyphs = 0;       // glyphs shown: character spacing (Tc) applies to each
+  std::size_t word_spaces = 0;  // single-byte codes 32 shown: word spacing (Tw) applies to each
+};
+
+// Appends a run for the shown text (unless it is blank) and advances the
+// text matrix by its width. The font is state.font_decoder.
 void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::string& label,
-                   std::string text);
+                   ShownText shown);
 
-// The decoded text of a string operand with the current font (empty for
-// other operands). scratch is working space.
-std::string operand_text(const OperandView& operand, const GraphicsState& state, std::string& scratch);
+// A string operand shown with the current font (empty for other operands).
+// scratch is working space.
+ShownText operand_text(const OperandView& operand, const GraphicsState& state, std::string& scratch);
 
-// The text of a TJ array; a large enough negative adjustment becomes one space.
-std::string text_from_array(std::span<const OperandView> items, const GraphicsState& state,
-                            std::string& scratch);
+// A TJ array shown; a large enough negative adjustment becomes one space.
+ShownText text_from_array(std::span<const OperandView> items, const GraphicsState& state,
+                          std::string& scratch);
 
 // The advance of a space in user-space units (before the matrices), at least 0.
 float space_advance_width(const GraphicsState& state);
-
-// A rough advance width in 1/1000 units for fonts that give none.
-float default_glyph_width(char32_t c);
 
 }  // namespace scrivex_core::pdf

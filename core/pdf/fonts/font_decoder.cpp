@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/pdf/content/content_parser.hpp"
+#include "core/pdf/fonts/glyphs.hpp"
 #include "core/pdf/objects/lookups.hpp"
 #include "core/pdf/objects/stream_decode.hpp"
 #include "core/pdf/objects/syntax.hpp"
@@ -24,18 +25,12 @@ constexpr std::int64_t kItalicFlag = 0x40;
 constexpr float kUprightAngle = 1.1920929e-7f;
 // A /W range longer than this is ignored.
 constexpr std::int64_t kMaxWidthRange = 70000;
+// The width of composite-font codes that /W leaves out, when /DW is not given.
+constexpr float kDefaultCompositeWidth = 1000;
 
 constexpr std::array<std::string_view, 7> kBoldMarks = {"bold",     "black", "heavy", "semibold",
                                                         "demibold", "-bd",   "demi"};
 constexpr std::array<std::string_view, 3> kItalicMarks = {"italic", "oblique", "-it"};
-
-// The single character of text, or nothing when it has zero or several.
-std::optional<char32_t> single_char(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const util::DecodedChar decoded = util::decode_utf8_at(text, 0);
-  if (decoded.length != text.size()) return std::nullopt;
-  return decoded.value;
-}
 
 // A float operand as an integer by truncation; NaN gives 0.
 std::int64_t truncated(float value) {
@@ -87,6 +82,12 @@ void apply_descriptor(std::string_view font_text, const ObjectIndex& index, Font
   if (const auto descent = parse_number_after(text, "/Descent"); descent && *descent != 0) {
     decoder.descent = *descent / 1000;
   }
+  // Codes outside /FirstChar../LastChar advance by /MissingWidth; 0, the
+  // default, would make them vanish, so only a stated width is taken.
+  if (const auto missing = parse_number_after(text, "/MissingWidth");
+      missing && *missing > 0 && !decoder.composite) {
+    decoder.widths.set_missing(*missing);
+  }
 }
 
 void apply_to_unicode(std::string_view font_text, const ObjectIndex& index, FontDecoder& decoder) {
@@ -102,30 +103,32 @@ void apply_to_unicode(std::string_view font_text, const ObjectIndex& index, Font
   decoder.code_bytes = longest;
 }
 
-void apply_simple_widths(std::string_view text, FontDecoder& decoder) {
+// The items of the array starting at the text's first byte, numbers or not.
+std::vector<Operand> array_items(std::optional<std::string_view> array_text) {
+  if (!array_text) return {};
+  std::optional<Operand> array = array_at(*array_text, 0);
+  if (!array) return {};
+  return std::move(array->items);
+}
+
+// /Widths: the width of each code from /FirstChar on, keyed by code.
+void apply_simple_widths(std::string_view text, const ObjectIndex& index, FontDecoder& decoder) {
   const auto first_char = parse_number_after(text, "/FirstChar");
   if (!first_char) return;
-  const auto widths = parse_number_array_after(text, "/Widths");
-  if (!widths) return;
+  const std::vector<Operand> widths = array_items(array_text_after_key(text, "/Widths", index));
   const float clamped = std::isnan(*first_char) ? 0.0f : std::clamp(*first_char, 0.0f, 255.0f);
   const std::size_t first = static_cast<std::size_t>(clamped);
-  for (std::size_t i = 0; i < widths->size(); ++i) {
-    const std::uint8_t code = static_cast<std::uint8_t>((first + i) % 256);
-    if (const auto c = single_char(decoder.decode_byte(code)))
-      decoder.widths.insert_or_assign(*c, (*widths)[i]);
+  for (std::size_t i = 0; i < widths.size() && first + i <= 255; ++i) {
+    if (widths[i].is_number())
+      decoder.widths.set_byte(static_cast<std::uint8_t>(first + i), widths[i].number);
   }
 }
 
-// One /W assignment: every code from low to high gets width.
-struct WidthRange {
-  std::int64_t low;
-  std::int64_t high;
-  float width;
-};
-
-std::vector<WidthRange> parse_w_array(const Operand& array) {
-  std::vector<WidthRange> ranges;
-  const std::vector<Operand>& items = array.items;
+std::vector<CodeWidthRange> parse_w_array(const std::vector<Operand>& items) {
+  std::vector<CodeWidthRange> ranges;
+  auto code_of = [](float value) {
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(truncated(value), UINT32_MAX));
+  };
   std::size_t i = 0;
   while (i < items.size()) {
     if (items[i].is_number() && i + 1 < items.size() && items[i + 1].is_array()) {
@@ -133,7 +136,9 @@ std::vector<WidthRange> parse_w_array(const Operand& array) {
       const std::vector<Operand>& widths = items[i + 1].items;
       for (std::size_t k = 0; first >= 0 && k < widths.size(); ++k) {
         const std::int64_t code = first + static_cast<std::int64_t>(k);
-        if (widths[k].is_number()) ranges.push_back({code, code, widths[k].number});
+        if (widths[k].is_number() && code <= UINT32_MAX)
+          ranges.push_back(
+              {static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(code), widths[k].number});
       }
       i += 2;
       continue;
@@ -143,7 +148,7 @@ std::vector<WidthRange> parse_w_array(const Operand& array) {
       const std::int64_t low = truncated(items[i].number);
       const std::int64_t high = truncated(items[i + 1].number);
       if (low >= 0 && low <= high && high - low < kMaxWidthRange) {
-        ranges.push_back({low, high, items[i + 2].number});
+        ranges.push_back({code_of(items[i].number), code_of(items[i + 1].number), items[i + 2].number});
         i += 3;
         continue;
       }
@@ -153,88 +158,80 @@ std::vector<WidthRange> parse_w_array(const Operand& array) {
   return ranges;
 }
 
-// The width of each code in `codes` (sorted, distinct) under the ranges,
-// the last range covering a code winning. Walking the ranges backwards and
-// skipping codes already set keeps this linear in the number of hits.
-std::vector<std::optional<float>> widths_for_codes(const std::vector<std::int64_t>& codes,
-                                                   const std::vector<WidthRange>& ranges) {
-  std::vector<std::optional<float>> widths(codes.size());
-  std::vector<std::size_t> next_unset(codes.size() + 1);
-  for (std::size_t i = 0; i < next_unset.size(); ++i) next_unset[i] = i;
-  auto find = [&](std::size_t i) {
-    std::size_t root = i;
-    while (next_unset[root] != root) root = next_unset[root];
-    while (next_unset[i] != root) i = std::exchange(next_unset[i], root);
-    return root;
-  };
-  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-    const auto start = std::lower_bound(codes.begin(), codes.end(), range->low) - codes.begin();
-    for (std::size_t i = find(static_cast<std::size_t>(start)); i < codes.size() && codes[i] <= range->high;
-         i = find(i + 1)) {
-      widths[i] = range->width;
-      next_unset[i] = i + 1;
-    }
+// The number after key where the key is whole ("/DW" and not "/DW2").
+std::optional<float> number_after_whole_key(std::string_view text, std::string_view key) {
+  for (std::size_t found = text.find(key); found != std::string_view::npos;
+       found = text.find(key, found + 1)) {
+    const std::size_t after = found + key.size();
+    if (after < text.size() && !is_token_delimiter(text[after])) continue;
+    return parse_number_after(text.substr(found), key);
   }
-  return widths;
+  return std::nullopt;
 }
 
+// A Type0 font's widths by CID, from its descendant's /W and /DW.
 void apply_composite_widths(std::string_view font_text, const ObjectIndex& index, FontDecoder& decoder) {
-  if (parse_name_after(font_text, "/Subtype") != "Type0") return;
   const std::vector<std::uint32_t> refs = parse_refs_after_key(font_text, "/DescendantFonts");
   const PdfObject* descendant = refs.empty() ? nullptr : index.find(refs.front());
   if (descendant == nullptr) return;
   const std::string_view text = descendant->text();
-  std::optional<Operand> array;
-  for (std::size_t key = text.find("/W"); key != std::string_view::npos; key = text.find("/W", key + 2)) {
-    const std::size_t open = skip_pdf_white_space(text, key + 2);
-    if (open < text.size() && text[open] == '[') {
-      array = array_at(text, open);
-      break;
+  const std::vector<Operand> items = array_items(array_text_after_key(text, "/W", index));
+  decoder.widths.set_ranges(parse_w_array(items));
+  const auto default_width = number_after_whole_key(text, "/DW");
+  // Codes /W leaves out advance by /DW, 1000 unless given; a font that
+  // states neither keeps the rough widths.
+  if (default_width) {
+    decoder.widths.set_missing(*default_width);
+  } else if (!items.empty()) {
+    decoder.widths.set_missing(kDefaultCompositeWidth);
+  }
+}
+
+// A Type 3 font's widths are in its glyph space: /FontMatrix takes them to text space.
+void apply_type3_matrix(std::string_view text, FontDecoder& decoder) {
+  const auto matrix = parse_number_array_after(text, "/FontMatrix");
+  if (!matrix || matrix->empty()) return;
+  const float scale = matrix->front() * 1000;
+  if (std::isfinite(scale) && scale != 0) decoder.widths.scale(scale);
+}
+
+// The width of a glyph whose text is one space: code 32 when it is one, else the lowest such code.
+void find_space_width(FontDecoder& decoder) {
+  auto space_of = [&](std::string_view bytes) {
+    float width = NAN;
+    for_each_glyph(bytes, &decoder, [&](const Glyph& glyph) {
+      if (glyph.length == bytes.size() && glyph.text == " ") width = decoder.widths.of(glyph.code);
+    });
+    return width;
+  };
+  if (!decoder.composite) {
+    decoder.space_width = space_of(" ");
+    for (int code = 0; code < 256 && std::isnan(decoder.space_width); ++code) {
+      const char byte = static_cast<char>(code);
+      decoder.space_width = space_of(std::string_view(&byte, 1));
     }
+    return;
   }
-  if (!array) return;
-  const std::vector<WidthRange> ranges = parse_w_array(*array);
-  // Only codes with a one-character text can give a width; keys in byte order
-  // so that the result does not depend on hash order.
-  std::vector<std::pair<std::string_view, char32_t>> keyed;
-  for (const auto& [key, value] : decoder.to_unicode) {
-    const auto c = single_char(value);
-    if (key.size() >= 1 && key.size() <= 4 && c) keyed.emplace_back(key, *c);
+  std::vector<std::string_view> keys;
+  for (const auto& [key, text] : decoder.to_unicode) {
+    if (text == " ") keys.push_back(key);
   }
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<std::int64_t> codes;
-  for (const auto& [key, c] : keyed) {
-    std::int64_t value = 0;
-    for (char byte : key) value = value << 8 | static_cast<unsigned char>(byte);
-    codes.push_back(value);
-  }
-  std::vector<std::int64_t> sorted_codes = codes;
-  std::sort(sorted_codes.begin(), sorted_codes.end());
-  sorted_codes.erase(std::unique(sorted_codes.begin(), sorted_codes.end()), sorted_codes.end());
-  const std::vector<std::optional<float>> widths = widths_for_codes(sorted_codes, ranges);
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    const auto at =
-        std::lower_bound(sorted_codes.begin(), sorted_codes.end(), codes[i]) - sorted_codes.begin();
-    if (const auto& width = widths[static_cast<std::size_t>(at)])
-      decoder.widths.insert_or_assign(keyed[i].second, *width);
+  std::sort(keys.begin(), keys.end());
+  for (std::string_view key : keys) {
+    decoder.space_width = space_of(key);
+    if (!std::isnan(decoder.space_width)) return;
   }
 }
 
 }  // namespace
 
 std::string FontDecoder::decode_byte(std::uint8_t byte) const {
-  std::string text;
-  append_byte_text(text, byte);
-  return text;
+  return std::string(byte_text(byte));
 }
 
-void FontDecoder::append_byte_text(std::string& out, std::uint8_t byte) const {
+std::string_view FontDecoder::byte_text(std::uint8_t byte) const {
   const auto found = differences.find(byte);
-  if (found != differences.end()) {
-    out += found->second;
-  } else {
-    util::append_utf8(out, byte);
-  }
+  return found != differences.end() ? std::string_view(found->second) : detail::latin1_text(byte);
 }
 
 FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index) {
@@ -245,11 +242,18 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index) {
       decoder.differences = parse_encoding_differences(encoding->text());
   }
   if (decoder.differences.empty()) decoder.differences = parse_encoding_differences(text);
-  apply_simple_widths(text, decoder);
+  const std::optional<std::string> subtype = parse_name_after(text, "/Subtype");
+  decoder.composite = subtype == "Type0";
+  if (decoder.composite) {
+    apply_composite_widths(text, index, decoder);
+  } else {
+    apply_simple_widths(text, index, decoder);
+  }
   apply_name_style(text, decoder);
   apply_descriptor(text, index, decoder);
+  if (subtype == "Type3") apply_type3_matrix(text, decoder);
   apply_to_unicode(text, index, decoder);
-  if (decoder.widths.empty()) apply_composite_widths(text, index, decoder);
+  find_space_width(decoder);
   return decoder;
 }
 

@@ -2,6 +2,7 @@
 // facts the run geometry needs.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/pdf/fonts/cmap.hpp"
+#include "core/pdf/fonts/glyph_widths.hpp"
 #include "core/pdf/objects/object.hpp"
 
 namespace scrivex_core::pdf {
@@ -22,8 +24,10 @@ inline constexpr float kDefaultDescent = -0.25f;
 struct FontDecoder {
   CodeMap to_unicode;                               // source code bytes to text (ToUnicode CMap)
   std::map<std::uint8_t, std::string> differences;  // code to text (/Differences)
-  std::unordered_map<char32_t, float> widths;       // advance in 1/1000 text-space units, by character
+  GlyphWidths widths;                               // advance by code (CID for composite fonts)
+  float space_width = NAN;                          // width of the glyph that reads as a space, NaN if none
   std::size_t code_bytes = 1;                       // longest to_unicode key, 1 when empty
+  bool composite = false;                           // a Type0 font: two-byte codes without to_unicode
   float ascent = kDefaultAscent;
   float descent = kDefaultDescent;
   bool bold = false;
@@ -31,8 +35,8 @@ struct FontDecoder {
 
   // The /Differences text of the byte, else the ISO 8859-1 character.
   std::string decode_byte(std::uint8_t byte) const;
-  // The same, appended to out.
-  void append_byte_text(std::string& out, std::uint8_t byte) const;
+  // The same as a view of the decoder's tables.
+  std::string_view byte_text(std::uint8_t byte) const;
 };
 
 using FontDecoderHandle = std::shared_ptr<const FontDecoder>;

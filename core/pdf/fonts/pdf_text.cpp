@@ -5,6 +5,7 @@
 #include "core/pdf/content/content_parser.hpp"
 #include "core/pdf/fonts/font_decoder.hpp"
 #include "core/pdf/fonts/glyph_names.hpp"
+#include "core/pdf/fonts/glyphs.hpp"
 #include "core/util/utf8.hpp"
 
 namespace scrivex_core::pdf {
@@ -12,45 +13,10 @@ namespace {
 
 constexpr float kMaxDifferencesCode = 65535;
 
-void append_latin1(std::string& out, std::string_view bytes) {
-  for (char byte : bytes) {
-    if (static_cast<unsigned char>(byte) < 0x80) {
-      out.push_back(byte);
-    } else {
-      util::append_utf8(out, static_cast<unsigned char>(byte));
-    }
-  }
-}
-
-void append_with_to_unicode(std::string& out, std::string_view bytes, const FontDecoder& decoder) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    bool matched = false;
-    for (std::size_t length = std::min(decoder.code_bytes, bytes.size() - pos); length >= 1; --length) {
-      const auto found = decoder.to_unicode.find(bytes.substr(pos, length));
-      if (found != decoder.to_unicode.end()) {
-        out += found->second;
-        pos += length;
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) decoder.append_byte_text(out, static_cast<std::uint8_t>(bytes[pos++]));
-  }
-}
-
 }  // namespace
 
 void append_pdf_text(std::string& out, std::string_view bytes, const FontDecoder* decoder) {
-  if (decoder != nullptr && !decoder->to_unicode.empty()) {
-    append_with_to_unicode(out, bytes, *decoder);
-  } else if (decoder != nullptr && !decoder->differences.empty()) {
-    for (char byte : bytes) decoder->append_byte_text(out, static_cast<std::uint8_t>(byte));
-  } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-    out += decode_utf16be(bytes.substr(2));
-  } else {
-    append_latin1(out, bytes);
-  }
+  for_each_glyph(bytes, decoder, [&](const Glyph& glyph) { out += glyph.text; });
 }
 
 std::string decode_pdf_text(std::string_view bytes, const FontDecoder* decoder) {

@@ -106,8 +106,9 @@ std::optional<float> parse_number_after(std::string_view text, std::string_view 
 std::optional<std::vector<float>> parse_number_array_after(std::string_view text, std::string_view key) {
   const auto rest = after_key(text, key);
   if (!rest) return std::nullopt;
-  const std::size_t open = rest->find('[');
-  if (open == std::string_view::npos) return std::nullopt;
+  // Only an array right after the key is its value: "/MediaBox 3 0 R /Foo [1 2]" has none here.
+  const std::size_t open = skip_pdf_white_space(*rest, 0);
+  if (open >= rest->size() || (*rest)[open] != '[') return std::nullopt;
   const std::size_t close = rest->find(']', open + 1);
   if (close == std::string_view::npos) return std::nullopt;
   std::vector<float> values;
@@ -115,6 +116,26 @@ std::optional<std::vector<float>> parse_number_array_after(std::string_view text
     if (const auto value = parse_pdf_float(token)) values.push_back(*value);
   }
   return values;
+}
+
+std::optional<std::string_view> array_text_after_key(std::string_view text, std::string_view key,
+                                                     const ObjectIndex& index) {
+  std::size_t found = text.find(key);
+  while (found != std::string_view::npos && found + key.size() < text.size() &&
+         !is_token_delimiter(text[found + key.size()])) {
+    found = text.find(key, found + key.size());
+  }
+  if (found == std::string_view::npos) return std::nullopt;
+  const std::size_t value = skip_pdf_white_space(text, found + key.size());
+  if (value < text.size() && text[value] == '[') return text.substr(value);
+  std::size_t at = value;
+  const auto number = reference_at(text, at);
+  const PdfObject* object = number ? index.find(*number) : nullptr;
+  if (object == nullptr) return std::nullopt;
+  const std::string_view body = object->text();
+  const std::size_t open = skip_pdf_white_space(body, 0);
+  if (open >= body.size() || body[open] != '[') return std::nullopt;
+  return body.substr(open);
 }
 
 std::vector<std::uint32_t> parse_refs(std::string_view text) {

@@ -27,8 +27,16 @@ std::optional<std::pair<std::uint64_t, std::size_t>> parse_unsigned_at(std::stri
 // The number after key: "/Rotate -90" gives -90, "/W [ 500" 500, "/N /Foo" nothing.
 std::optional<float> parse_number_after(std::string_view text, std::string_view key);
 
-// The numbers of the first "[...]" after key; tokens that are not numbers are dropped.
+// The numbers of the "[...]" written right after key (white space aside);
+// tokens that are not numbers are dropped.
 std::optional<std::vector<float>> parse_number_array_after(std::string_view text, std::string_view key);
+
+// The text of the array that belongs to key, from its "[" to the end of the
+// text that holds it: written right after the key, or the body of the object
+// a reference "N G R" after the key names. The key must be whole ("/W" does
+// not match "/WMode"); its first whole occurrence decides.
+std::optional<std::string_view> array_text_after_key(std::string_view text, std::string_view key,
+                                                     const ObjectIndex& index);
 
 // Every "N G R" reference in text, in order.
 std::vector<std::uint32_t> parse_refs(std::string_view text);

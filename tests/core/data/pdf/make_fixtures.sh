@@ -22,6 +22,26 @@ showpage
 PS
 ps2pdf -dPDFSETTINGS=/prepress -dCompatibilityLevel=1.7 "$tmp/sample.ps" ghostscript_two_pages.pdf
 
+# pdfTeX: Computer Modern Type 1 fonts with /Widths written as references and,
+# without ToUnicode maps, only their built-in encodings to name the glyphs
+# (ligatures at the OT1 positions, Greek letters in the math italic font).
+cat > "$tmp/pdftex_builtin.tex" <<'TEX'
+\pdfgentounicode=0
+\pdfcompresslevel=9
+\pdfobjcompresslevel=2
+\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+\noindent mini
+
+\noindent The field office filled its fluffy waffles.
+
+\noindent $\alpha\beta\Gamma$
+\end{document}
+TEX
+(cd "$tmp" && pdflatex -interaction=batchmode pdftex_builtin.tex >/dev/null)
+cp "$tmp/pdftex_builtin.pdf" pdftex_builtin.pdf
+
 # pdfTeX: a TikZ figure included as a form XObject, then a landscape page
 # (/Rotate 90 with the content turned). Needs texlive-latex-extra (pdflscape).
 cat > "$tmp/fig.tex" <<'TEX'
