@@ -7,8 +7,10 @@
 
 #include "core/pdf/document_warnings.hpp"
 #include "core/pdf/content/page_contents.hpp"
+#include "core/pdf/content/xobjects.hpp"
 #include "core/pdf/objects/page_dictionary.hpp"
 #include "core/pdf/objects/scanner.hpp"
+#include "core/util/limits.hpp"
 #include "core/util/parallel_map.hpp"
 #include "core/util/utf8.hpp"
 
@@ -29,13 +31,17 @@ void add_document_warnings(std::string_view data, PdfParseResult& result) {
   }
 }
 
-// The font object numbers named by any page, ascending and distinct.
-std::vector<std::uint32_t> font_numbers(const std::vector<PageDictionary>& pages) {
+// The font object numbers named by any page or form, ascending and distinct.
+std::vector<std::uint32_t> font_numbers(const std::vector<PageDictionary>& pages, const XObjectTable& xobjects) {
   std::set<const NamedRefs*> seen;
   std::set<std::uint32_t> numbers;
-  for (const PageDictionary& page : pages) {
-    if (!seen.insert(page.fonts.get()).second) continue;  // shared resources: read once
-    for (const auto& [name, number] : *page.fonts) numbers.insert(number);
+  auto add = [&](const NamedRefs& refs) {
+    if (!seen.insert(&refs).second) return;  // shared resources: read once
+    for (const auto& [name, number] : refs) numbers.insert(number);
+  };
+  for (const PageDictionary& page : pages) add(*page.fonts);
+  for (const auto& [number, xobject] : xobjects) {
+    if (xobject.font_refs) add(*xobject.font_refs);
   }
   return {numbers.begin(), numbers.end()};
 }
@@ -57,28 +63,30 @@ FontDecoderMap build_font_decoders(const std::vector<std::uint32_t>& numbers, co
   return map;
 }
 
-// The decoder of every font each page names (an empty one for a missing
-// font object); pages sharing resources share one map.
-std::vector<std::shared_ptr<const PageFontMap>> page_font_maps(const std::vector<PageDictionary>& pages,
-                                                               const FontDecoderMap& decoders) {
-  const auto empty = std::make_shared<const FontDecoder>();
-  std::map<const NamedRefs*, std::shared_ptr<const PageFontMap>> shared;
-  std::vector<std::shared_ptr<const PageFontMap>> maps;
-  maps.reserve(pages.size());
-  for (const PageDictionary& page : pages) {
-    auto [at, added] = shared.try_emplace(page.fonts.get());
+// The decoders of the fonts a resource dictionary names (an empty one for
+// a missing font object); pages and forms sharing resources share one map.
+class FontMaps {
+ public:
+  explicit FontMaps(const FontDecoderMap& decoders) : decoders_(decoders) {}
+
+  std::shared_ptr<const PageFontMap> of(const NamedRefs& refs) {
+    auto [at, added] = shared_.try_emplace(&refs);
     if (added) {
       auto fonts = std::make_shared<PageFontMap>();
-      for (const auto& [name, number] : *page.fonts) {
-        const auto decoder = decoders.find(number);
-        fonts->emplace(name, decoder != decoders.end() ? decoder->second : empty);
+      for (const auto& [name, number] : refs) {
+        const auto decoder = decoders_.find(number);
+        fonts->emplace(name, decoder != decoders_.end() ? decoder->second : empty_);
       }
       at->second = std::move(fonts);
     }
-    maps.push_back(at->second);
+    return at->second;
   }
-  return maps;
-}
+
+ private:
+  const FontDecoderMap& decoders_;
+  const FontDecoderHandle empty_ = std::make_shared<const FontDecoder>();
+  std::map<const NamedRefs*, std::shared_ptr<const PageFontMap>> shared_;
+};
 
 std::optional<std::string> pdf_version(std::string_view data) {
   const std::size_t end = data.find_first_of("\r\n");
@@ -90,6 +98,10 @@ std::optional<std::string> pdf_version(std::string_view data) {
 }  // namespace
 
 Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads) {
+  return parse_pdf_pages(data, threads, ContentBudget::for_file(data.size()));
+}
+
+Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads, ContentBudget budget) {
   if (data.size() < kHeader.size() || data.substr(0, kHeader.size()) != kHeader) {
     return ScrivexError::pdf("missing %PDF header");
   }
@@ -108,17 +120,42 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
   add_document_warnings(data, result);
 
   const std::vector<PageDictionary> dictionaries = read_page_dictionaries(pages, index);
-  const FontDecoderMap decoders = build_font_decoders(font_numbers(dictionaries), index, threads);
-  const std::vector<std::shared_ptr<const PageFontMap>> fonts = page_font_maps(dictionaries, decoders);
+  XObjectTable xobjects = read_xobjects(dictionaries, index);
+  const FontDecoderMap decoders = build_font_decoders(font_numbers(dictionaries, xobjects), index, threads);
+  FontMaps font_maps(decoders);
+  std::vector<std::shared_ptr<const PageFontMap>> fonts;
+  fonts.reserve(dictionaries.size());
+  for (const PageDictionary& page : dictionaries) fonts.push_back(font_maps.of(*page.fonts));
+  for (auto& [number, xobject] : xobjects) {
+    if (xobject.font_refs) xobject.fonts = font_maps.of(*xobject.font_refs);
+  }
   const std::vector<PageContents> contents = plan_page_contents(dictionaries, index);
-  std::vector<std::size_t> order(pages.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  result.pages = util::parallel_map(
-      order,
-      [&](std::size_t i) {
-        return extract_page(PageInput{pages[i].page_number, dictionaries[i], *fonts[i], contents[i]}, index);
-      },
-      threads);
+  bool cut = false;
+  result.pages.reserve(pages.size());
+  for (std::size_t first = 0; first < pages.size(); first += ContentBudget::kWindowPages) {
+    std::vector<std::size_t> window;
+    for (std::size_t i = first; i < pages.size() && window.size() < ContentBudget::kWindowPages; ++i)
+      window.push_back(i);
+    const ContentAllowance share = budget.share();
+    std::vector<PageExtraction> extracted = util::parallel_map(
+        window,
+        [&](std::size_t i) {
+          return extract_page(
+              PageInput{pages[i].page_number, dictionaries[i], *fonts[i], contents[i], xobjects, share}, index);
+        },
+        threads);
+    for (PageExtraction& page : extracted) {
+      budget.charge(page.bytes_read, page.runs_made);
+      if (page.content_cut && !cut) {
+        cut = true;
+        result.warnings.push_back(warning("pdf.content_budget", "warning",
+                                          "the document's budget of interpreted content is spent; page " +
+                                              std::to_string(page.page.number) + " and later pages are cut",
+                                          false, 0));
+      }
+      result.pages.push_back(std::move(page));
+    }
+  }
   return result;
 }
 

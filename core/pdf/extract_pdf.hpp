@@ -11,6 +11,7 @@
 
 #include "core/error/error.hpp"
 #include "core/ir/document.hpp"
+#include "core/pdf/content/content_budget.hpp"
 #include "core/pdf/page.hpp"
 #include "core/source/source.hpp"
 
@@ -29,6 +30,9 @@ struct PdfParseResult {
 // not depend on the number of threads. Fails only with "missing %PDF
 // header", "no indirect objects found" or "no page objects found".
 [[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads = 0);
+// The same within the given content budget instead of the file's.
+[[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads,
+                                                     ContentBudget budget);
 
 // The IR document of a PDF file; engine_name goes into the metadata.
 [[nodiscard]] Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data,

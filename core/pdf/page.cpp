@@ -1,5 +1,6 @@
 #include "core/pdf/page.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "core/engine/text_builders.hpp"
@@ -32,22 +33,21 @@ void warn(ContentExtraction& content, std::string code, std::string message, std
   content.warnings.push_back(warning(std::move(code), "warning", std::move(message), true, page_number));
 }
 
-void interpret_stream(const StreamData& data, std::uint32_t number, const PageResources& resources,
-                      ContentExtraction& content) {
+void interpret_stream(const StreamData& data, std::uint32_t number, ContentInterpreter& interpreter,
+                      std::uint64_t page_number, ContentExtraction& content) {
   if (!data) {
-    warn(content, "pdf.stream_decode", data.error().display(), resources.page_number);
+    warn(content, "pdf.stream_decode", data.error().display(), page_number);
     return;
   }
   if (!data.value()) {
-    warn(content, "pdf.missing_content", "page content stream is missing", resources.page_number);
+    warn(content, "pdf.missing_content", "page content stream is missing", page_number);
     return;
   }
-  const std::string label = std::to_string(number) + " 0 R";
-  interpret_content_stream(*data.value(), label, resources, content);
+  interpreter.run(*data.value(), std::to_string(number) + " 0 R");
 }
 
 void interpret_mention(const ContentMention& mention, const PageResources& resources,
-                       ContentExtraction& content) {
+                       ContentInterpreter& interpreter, ContentExtraction& content) {
   const std::uint64_t page_number = resources.page_number;
   if (mention.over_budget) {
     warn(content, "pdf.stream_decode",
@@ -63,15 +63,23 @@ void interpret_mention(const ContentMention& mention, const PageResources& resou
     return;
   }
   if (mention.shared != nullptr) {
-    interpret_stream(*mention.shared, mention.number, resources, content);
+    interpret_stream(*mention.shared, mention.number, interpreter, page_number, content);
+  } else if (interpreter.bytes_left() == 0) {
+    interpreter.cut();
   } else {
-    interpret_stream(decode_stream_object(object->body()), mention.number, resources, content);
+    // Never decoded past what the page may still read.
+    const std::uint64_t max_output = std::min(limits::kMaxPdfStreamOutputBytes, interpreter.bytes_left());
+    interpret_stream(decode_stream_object(object->body(), max_output), mention.number, interpreter, page_number,
+                     content);
   }
 }
 
+// The page's streams are one content stream: state carries over between them.
 void interpret_contents(const PageContents& contents, const PageResources& resources,
                         ContentExtraction& content) {
-  for (const ContentMention& mention : contents.mentions) interpret_mention(mention, resources, content);
+  ContentInterpreter interpreter(resources, content);
+  for (const ContentMention& mention : contents.mentions)
+    interpret_mention(mention, resources, interpreter, content);
   if (contents.dropped > 0) {
     warn(content, "pdf.stream_decode",
          ScrivexError::pdf(std::to_string(contents.dropped) + " content stream references past the " +
@@ -79,6 +87,7 @@ void interpret_contents(const PageContents& contents, const PageResources& resou
              .display(),
          resources.page_number);
   }
+  interpreter.finish();
 }
 
 ir::FigureBlock figure_of(const ir::ImageObject& image, std::uint64_t page_number) {
@@ -115,10 +124,14 @@ PageExtraction extract_page(const PageInput& input, const ObjectIndex& index) {
   float height = box[3] - box[1];
   std::optional<std::int32_t> rotation;
   if (const auto rotate = input.dictionary.rotate) rotation = saturating_i32(*rotate);
-  const PageResources resources{page_number, input.fonts, *input.dictionary.xobjects, index};
+  const PageResources resources{page_number, input.fonts, *input.dictionary.xobjects, index, &input.xobjects,
+                                input.allowance};
 
   ContentExtraction content;
   interpret_contents(input.contents, resources, content);
+  const std::uint64_t bytes_read = content.bytes_read;
+  const std::uint64_t runs_made = content.runs.size();
+  const bool content_cut = content.cut;
 
   ir::Page page;
   page.number = page_number;
@@ -146,6 +159,9 @@ PageExtraction extract_page(const PageInput& input, const ObjectIndex& index) {
   extraction.character_count = util::count_scalars(text);
   extraction.word_count = util::count_words(text);
   extraction.page = std::move(page);
+  extraction.bytes_read = bytes_read;
+  extraction.runs_made = runs_made;
+  extraction.content_cut = content_cut;
   return extraction;
 }
 

@@ -69,6 +69,25 @@ inline constexpr std::size_t kMaxPdfSegmentsPerPage = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxPdfImagesPerPage = std::size_t{1} << 16;
 inline constexpr std::size_t kMaxPdfGraphicsStateDepth = 4096;
 
+// Form XObjects drawn inside forms are entered this deep at most; real
+// files nest two or three, and forms that draw each other would otherwise
+// recurse without end.
+inline constexpr std::size_t kMaxPdfFormDepth = 12;
+
+// Content bytes interpreted per document, page streams and every entry
+// into a form counted anew: a small form drawn 10^5 times, or pages of
+// highly compressed streams, would otherwise cost minutes.
+inline constexpr std::uint64_t kMaxPdfContentBytesPerDocument = std::uint64_t{1} << 30;
+
+// Text runs made per document: a fixed allowance plus one run per
+// kPdfInputBytesPerRun bytes of the file, never more than the ceiling.
+// Real files spend several compressed bytes per run; tiny operations
+// repeated by compression or by forms would otherwise turn a few megabytes
+// into gigabytes of output.
+inline constexpr std::uint64_t kPdfRunsPerDocumentAllowance = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kPdfInputBytesPerRun = 4;
+inline constexpr std::uint64_t kMaxPdfRunsPerDocument = std::uint64_t{4} << 20;
+
 // A ToUnicode CMap maps at most this many codes (two-byte fonts need 65536);
 // bfrange lines could otherwise make hundreds of entries per input byte.
 inline constexpr std::size_t kMaxPdfCmapEntries = std::size_t{1} << 17;

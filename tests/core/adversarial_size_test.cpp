@@ -107,37 +107,43 @@ TEST_F(AdversarialFiles, DecompressionBombsAreRefusedAtTheirCaps) {
   }
 }
 
-// A stream bomb costs the page its content, not the document.
+// A stream bomb costs the page its content, not the document, and is never
+// inflated past the page's share of the document's content budget.
 TEST(AdversarialSizes, PdfStreamBombBecomesAPageWarning) {
   ASSERT_EQ(limits::kMaxPdfStreamOutputBytes, kGiB);
+  const std::uint64_t page_share = limits::kMaxPdfContentBytesPerDocument / pdf::ContentBudget::kWindowPages;
   const ir::Document document = pdf_document(pdf_stream_bomb(kGiB + 1));
   ASSERT_EQ(document.pages.size(), 1u);
   const std::vector<ir::Warning>& warnings = document.pages[0].warnings;
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].code, "pdf.stream_decode");
-  EXPECT_EQ(warnings[0].message,
-            "PDF error: FlateDecode failed: output exceeds the 1 GiB decompression limit");
+  EXPECT_EQ(warnings[0].message, "PDF error: FlateDecode failed: output exceeds the " +
+                                     std::to_string(page_share) + " byte decompression limit");
 }
 
 // A stream named again and again is decoded once, and its mentions read at
 // most the per-document budget, charged in page order, so the same mentions
-// are read whatever the thread count.
+// are read whatever the thread count. A page reading more than its share of
+// the document's content budget is cut and says so.
 TEST(AdversarialSizes, RepeatedContentStreamsShareOneBudget) {
   ASSERT_EQ(limits::kMaxPdfRepeatedContentBytes, kGiB / 4);
   constexpr std::uint64_t kZeros = std::uint64_t{100} << 20;  // two mentions fit, a third does not
   using Contents = std::function<std::string(std::size_t, std::uint32_t)>;
+  const std::string kNotReadAgain = "pdf.stream_decode";
+  const std::string kCut = "pdf.content_budget";
   struct Case {
     const char* what;
     std::size_t pages;
     Contents contents;
-    std::vector<std::size_t> warnings;  // per page
+    std::vector<std::vector<std::string>> warnings;  // codes, per page
   };
   const Case cases[] = {
       {"one page naming it five times", 1,
        [](std::size_t, std::uint32_t own) { return std::to_string(own) + " 0 R 4 0 R 4 0 R 4 0 R 4 0 R 4 0 R"; },
-       {3}},
+       {{kNotReadAgain, kNotReadAgain, kNotReadAgain, kCut}}},
       {"four pages naming it once each", 4,
-       [](std::size_t, std::uint32_t own) { return std::to_string(own) + " 0 R 4 0 R"; }, {0, 0, 1, 1}},
+       [](std::size_t, std::uint32_t own) { return std::to_string(own) + " 0 R 4 0 R"; },
+       {{kCut}, {kCut}, {kNotReadAgain}, {kNotReadAgain}}},
   };
   for (const Case& c : cases) {
     const std::string data = pdf_pages_naming(c.pages, c.contents, kZeros);
@@ -147,13 +153,15 @@ TEST(AdversarialSizes, RepeatedContentStreamsShareOneBudget) {
       ASSERT_EQ(document.value().pages.size(), c.pages);
       const std::set<std::string> words = words_of(document.value());
       for (std::size_t page = 0; page < c.pages; ++page) {
-        const std::vector<ir::Warning>& warnings = document.value().pages[page].warnings;
-        EXPECT_EQ(warnings.size(), c.warnings[page]) << c.what << ", page " << page << ", threads " << threads;
-        for (const ir::Warning& warning : warnings) {
+        std::vector<std::string> codes;
+        for (const ir::Warning& warning : document.value().pages[page].warnings) {
+          codes.push_back(warning.code);
+          if (warning.code != kNotReadAgain) continue;
           EXPECT_EQ(warning.message,
                     "PDF error: content stream not read again: streams named more than once exceed the 256 MiB "
                     "read per document");
         }
+        EXPECT_EQ(codes, c.warnings[page]) << c.what << ", page " << page << ", threads " << threads;
         EXPECT_TRUE(words.contains(letters_word(page))) << c.what << ", page " << page;
       }
     }

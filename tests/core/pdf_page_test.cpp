@@ -14,11 +14,12 @@ namespace {
 using testing::PdfWriter;
 
 // Runs, segments and images of one content stream with the given fonts.
-ContentExtraction interpret(std::string_view content, const PageFontMap& fonts = {}) {
+ContentExtraction interpret(std::string_view content, const PageFontMap& fonts = {},
+                            ContentAllowance allowance = {}) {
   const ObjectIndex index;
   const NamedRefs xobjects;
   ContentExtraction out;
-  interpret_content_stream(content, "5 0 R", PageResources{1, fonts, xobjects, index}, out);
+  interpret_content_stream(content, "5 0 R", PageResources{1, fonts, xobjects, index, nullptr, allowance}, out);
   return out;
 }
 
@@ -139,6 +140,35 @@ TEST(PdfInterpreter, OperandsPastTheLimitAreDropped) {
   const ContentExtraction out = interpret(content + "Tj ET");
   ASSERT_EQ(out.runs.size(), 1u);  // the first operand is still the string
   EXPECT_EQ(out.runs[0].text, "A");
+  ASSERT_EQ(out.warnings.size(), 1u);
+  EXPECT_EQ(out.warnings[0].code, "pdf.content_budget");
+  EXPECT_EQ(out.warnings[0].message,
+            "6 operands past the " + std::to_string(limits::kMaxPdfOperandsPerOperation) +
+                " kept per operator were dropped");
+}
+
+TEST(PdfInterpreter, AllowanceCutsTheContent) {
+  struct Case {
+    std::string content;
+    ContentAllowance allowance;
+    std::vector<std::string> texts;
+    std::uint64_t bytes_read;
+  };
+  const std::string content = "BT (a) Tj (b) Tj (c) Tj (d) Tj ET";
+  const std::vector<Case> cases = {
+      {content, {1000, 2}, {"a", "b"}, content.size()},  // reading stops at the third run
+      {content, {17, 1000}, {"a", "b"}, 17},           // "BT (a) Tj (b) Tj " and no more
+      {content, {1000, 1000}, {"a", "b", "c", "d"}, content.size()},
+  };
+  for (const Case& c : cases) {
+    const ContentExtraction out = interpret(c.content, {}, c.allowance);
+    std::vector<std::string> texts;
+    for (const TextRun& run : out.runs) texts.push_back(run.text);
+    EXPECT_EQ(texts, c.texts) << c.allowance.bytes;
+    EXPECT_EQ(out.bytes_read, c.bytes_read);
+    EXPECT_EQ(out.cut, c.texts.size() < 4);
+    EXPECT_EQ(out.warnings.size(), c.texts.size() < 4 ? 1u : 0u);
+  }
 }
 
 TEST(PdfInterpreter, RulingSegments) {
@@ -180,6 +210,32 @@ TEST(PdfPage, RotationNormalisation) {
   EXPECT_EQ(upside.bbox, (ir::BBox{0, 0, 100, 200}));
 }
 
+// Text drawn along a page turned by /Rotate reads as lines of the turned
+// page: each case's runs follow each other along one rotated baseline.
+// Text the turn leaves running up the page (the last case) still reads as
+// it was drawn.
+TEST(PdfPage, RotatedTextGroupsAlongItsBaseline) {
+  struct Case {
+    int rotate;
+    std::string text_matrix;
+  };
+  const std::vector<Case> cases = {
+      {90, "0 1 -1 0 300 100"},
+      {270, "0 -1 1 0 300 700"},
+      {180, "-1 0 0 -1 500 300"},
+      {90, "1 0 0 1 72 700"},
+  };
+  for (const Case& c : cases) {
+    const std::string content = "BT /F1 12 Tf " + c.text_matrix + " Tm (Rotated) Tj ( text) Tj ( reads) Tj ET";
+    const ir::Page page = single_page("/Rotate " + std::to_string(c.rotate) + " /Contents 2 0 R",
+                                      {{2, testing::stream_body("", content)}});
+    ASSERT_EQ(page.blocks.size(), 1u) << c.rotate;
+    const auto& block = std::get<ir::TextBlock>(page.blocks[0]);
+    EXPECT_EQ(block.text, "Rotated text reads") << c.rotate;
+    EXPECT_EQ(block.lines.size(), 1u) << c.rotate;
+  }
+}
+
 TEST(PdfPage, ContentWarnings) {
   const ir::Page page = single_page("/Contents [7 0 R 8 0 R 9 0 R 10 0 R]",
                                     {{8, "<< /Type /XObject >>"},
@@ -198,19 +254,20 @@ TEST(PdfPage, ContentWarnings) {
   EXPECT_EQ(page.warnings[0].source_anchor->extraction_method, "native_pdf");
 }
 
-TEST(PdfPage, StreamsStartFromAFreshState) {
+TEST(PdfPage, ContentsArrayIsOneStream) {
   const ir::Page page =
       single_page("/Contents [2 0 R 3 0 R] /Resources << /Font << /F1 4 0 R >> >>",
                   {{2, testing::stream_body("", "q 1 0 0 1 100 100 cm BT /F1 20 Tf (one) Tj ET")},
                    {3, testing::stream_body("", "BT 0 300 Td (two) Tj ET")},
                    {4, "<< /Type /Font /BaseFont /Helvetica-Oblique >>"}});
-  // Lines come top down: the second stream's "two" (y = 300) reads first.
+  // The second stream keeps the first one's matrix and font: its "two"
+  // (y = 400) reads first.
   ASSERT_EQ(page.blocks.size(), 2u);
   const auto& second = std::get<ir::TextBlock>(page.blocks[0]);
   EXPECT_EQ(second.text, "two");
-  EXPECT_FLOAT_EQ(second.bbox->x, 0);
-  EXPECT_FLOAT_EQ(second.lines.at(0).spans.at(0).size.value(), 12);
-  EXPECT_FALSE(second.lines.at(0).spans.at(0).italic);
+  EXPECT_FLOAT_EQ(second.bbox->x, 100);
+  EXPECT_FLOAT_EQ(second.lines.at(0).spans.at(0).size.value(), 20);
+  EXPECT_TRUE(second.lines.at(0).spans.at(0).italic);
   EXPECT_EQ(second.source_anchors.at(0).pdf_object_ids, std::vector<std::string>{"3 0 R"});
 }
 
@@ -244,6 +301,17 @@ TEST(PdfPage, ImagesAndFigureBlocks) {
   EXPECT_FALSE(figure.caption.has_value());
   EXPECT_EQ(figure.source_anchors.at(0).pdf_object_ids, std::vector<std::string>{"5 0 R"});
   EXPECT_FLOAT_EQ(figure.confidence->score, 0.6f);
+}
+
+TEST(PdfPage, ImagesPastThePageCapSaySo) {
+  std::string content;
+  for (std::size_t i = 0; i < limits::kMaxPdfImagesPerPage + 2; ++i) content += "/Im0 Do ";
+  const ir::Page page = single_page("/Contents 2 0 R /Resources << /XObject << /Im0 5 0 R >> >>",
+                                    {{2, testing::stream_body("", content)}, {5, "<< /Subtype /Image >>"}});
+  EXPECT_EQ(page.images.size(), limits::kMaxPdfImagesPerPage);
+  ASSERT_EQ(page.warnings.size(), 1u);
+  EXPECT_EQ(page.warnings[0].message,
+            "2 images past the " + std::to_string(limits::kMaxPdfImagesPerPage) + " kept per page were dropped");
 }
 
 TEST(PdfPage, CompressedAndAscii85Content) {

@@ -88,5 +88,31 @@ TEST(PdfRealProducer, PdfTexWidthsFromReferencedArrays) {
   EXPECT_NEAR(mini->bbox->width, 19.372f, 0.01f);
 }
 
+// pdfTeX draws an included figure as a form XObject and turns a landscape
+// page with /Rotate 90: the figure's label is read, and the turned table
+// reads row by row.
+TEST(PdfRealProducer, PdflatexFormAndLandscapePage) {
+  const ir::Document document = load_fixture(std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/pdflatex_form_and_landscape.pdf");
+  ASSERT_EQ(document.pages.size(), 2u);
+  const std::string first = page_text(document.pages[0]);
+  EXPECT_NE(first.find("Figure label inside the drawing"), std::string::npos) << first;
+  EXPECT_LT(first.find("before the included figure"), first.find("Figure label"));
+  const std::string landscape = page_text(document.pages[1]);
+  EXPECT_EQ(document.pages[1].rotation, 90);
+  EXPECT_NE(landscape.find("Landscape table heading"), std::string::npos) << landscape;
+  EXPECT_NE(landscape.find("alpha row entry"), std::string::npos) << landscape;
+}
+
+// pdftk stamps a page by splitting its /Contents into parts (the first opens
+// a "q" the last closes) and drawing the stamp page as a form.
+TEST(PdfRealProducer, PdftkStampedPage) {
+  const ir::Document document = load_fixture(std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/pdftk_stamp.pdf");
+  ASSERT_EQ(document.pages.size(), 1u);
+  const std::string text = page_text(document.pages[0]);
+  EXPECT_NE(text.find("Base page paragraph written by Ghostscript."), std::string::npos) << text;
+  EXPECT_NE(text.find("Overlay stamp text"), std::string::npos) << text;
+  EXPECT_TRUE(document.pages[0].warnings.empty());
+}
+
 }  // namespace
 }  // namespace scrivex_core::pdf

@@ -337,7 +337,11 @@ std::optional<std::string_view> OperationReader::next() {
       default:  // outside an array, "]" is a lone delimiter
         operand = leaf_operand(raw);
     }
-    if (operands_.size() < limits::kMaxPdfOperandsPerOperation) operands_.push_back(operand);
+    if (operands_.size() < limits::kMaxPdfOperandsPerOperation) {
+      operands_.push_back(operand);
+    } else {
+      ++dropped_;
+    }
   }
 }
 
@@ -349,7 +353,10 @@ bool OperationReader::read_array(OperandView& array) {
   array.first_item = items_.size();
   std::size_t depth = 1;
   auto complete_item = [&](const OperandView& item) {
-    if (kept_items_ >= limits::kMaxPdfOperandsPerOperation) return;
+    if (kept_items_ >= limits::kMaxPdfOperandsPerOperation) {
+      ++dropped_;
+      return;
+    }
     ++kept_items_;
     if (depth == 1) items_.push_back(item);
   };

@@ -111,6 +111,8 @@ class OperationReader {
   std::span<const OperandView> items(const OperandView& array) const {
     return std::span<const OperandView>(items_).subspan(array.first_item, array.item_count);
   }
+  // Operands and array items read past the limit per operation and dropped, so far.
+  std::size_t dropped_operands() const { return dropped_; }
 
  private:
   bool read_array(OperandView& array);
@@ -119,6 +121,7 @@ class OperationReader {
   std::vector<OperandView> operands_;
   std::vector<OperandView> items_;
   std::size_t kept_items_ = 0;  // array items kept since the last operator
+  std::size_t dropped_ = 0;
 };
 
 }  // namespace scrivex_core::pdf

@@ -18,6 +18,10 @@ struct TextRun {
   float width = 0;        // at least a quarter of the font size
   float height = 0;       // at least a quarter of the font size
   float baseline = 0;     // user-space y of the text origin
+  float origin_x = 0;     // user-space x of the text origin (rotating a page moves the baseline by it)
+  // The user-space direction the text advances in (not normalised).
+  float advance_x = 1;
+  float advance_y = 0;
   float font_size = 0;    // the Tf operand, not scaled by any matrix
   float space_width = 0;  // advance of a space in user-space units
   bool bold = false;

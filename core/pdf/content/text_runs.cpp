@@ -119,7 +119,12 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
     run.y = min_y;
     run.width = nan_max(max_x - min_x, min_extent);
     run.height = nan_max(max_y - min_y, min_extent);
-    run.baseline = to_user({0, state.rise}).y;
+    const Point origin = to_user({0, state.rise});
+    run.baseline = origin.y;
+    run.origin_x = origin.x;
+    const Matrix rendering = state.text_matrix.then(state.ctm);
+    run.advance_x = rendering.a;
+    run.advance_y = rendering.b;
     run.font_size = state.font_size;
     run.space_width = space_advance_width(state);
     run.bold = font != nullptr && font->bold;

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Regenerates the PDF fixtures made by real producers (Ghostscript's ps2pdf, pdfTeX).
-# Usage: tests/core/data/pdf/make_fixtures.sh   (needs the ghostscript and texlive packages)
+# Regenerates the PDF fixtures made by real producers (Ghostscript, pdfTeX, pdftk).
+# Usage: tests/core/data/pdf/make_fixtures.sh   (needs ghostscript, texlive, pdftk)
 set -eu
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -41,3 +41,56 @@ cat > "$tmp/pdftex_builtin.tex" <<'TEX'
 TEX
 (cd "$tmp" && pdflatex -interaction=batchmode pdftex_builtin.tex >/dev/null)
 cp "$tmp/pdftex_builtin.pdf" pdftex_builtin.pdf
+
+# pdfTeX: a TikZ figure included as a form XObject, then a landscape page
+# (/Rotate 90 with the content turned). Needs texlive-latex-extra (pdflscape).
+cat > "$tmp/fig.tex" <<'TEX'
+\documentclass[tikz]{standalone}
+\begin{document}
+\begin{tikzpicture}
+\draw (0,0) rectangle (5,2);
+\node at (2.5,1) {Figure label inside the drawing};
+\end{tikzpicture}
+\end{document}
+TEX
+cat > "$tmp/forms.tex" <<'TEX'
+\documentclass{article}
+\usepackage{graphicx}
+\usepackage{pdflscape}
+\pagestyle{empty}
+\begin{document}
+Body text before the included figure.
+
+\includegraphics{fig.pdf}
+
+Body text after the included figure.
+\begin{landscape}
+\begin{tabular}{lll}
+Landscape table heading & second column & third column\\
+alpha row entry & bravo row entry & charlie row entry\\
+\end{tabular}
+\end{landscape}
+\end{document}
+TEX
+(cd "$tmp" && pdflatex -interaction=batchmode fig.tex >/dev/null && pdflatex -interaction=batchmode forms.tex >/dev/null)
+cp "$tmp/forms.pdf" pdflatex_form_and_landscape.pdf
+
+# pdftk stamp: the page's /Contents becomes an array whose first part opens a
+# "q" that the last part closes, and the stamp page is drawn as a form.
+cat > "$tmp/base.ps" <<'PS'
+%!PS
+<< /PageSize [612 792] >> setpagedevice
+/Times-Roman findfont 12 scalefont setfont
+72 700 moveto (Base page paragraph written by Ghostscript.) show
+showpage
+PS
+cat > "$tmp/stamp.ps" <<'PS'
+%!PS
+<< /PageSize [612 792] >> setpagedevice
+/Helvetica-Bold findfont 24 scalefont setfont
+72 400 moveto (Overlay stamp text) show
+showpage
+PS
+ps2pdf "$tmp/base.ps" "$tmp/base.pdf"
+ps2pdf "$tmp/stamp.ps" "$tmp/stamp.pdf"
+pdftk "$tmp/base.pdf" stamp "$tmp/stamp.pdf" output pdftk_stamp.pdf
