@@ -52,10 +52,12 @@ FontDecoderMap build_font_decoders(const std::vector<std::uint32_t>& numbers, co
   for (std::uint32_t number : numbers) {
     if (index.find(number) != nullptr) present.push_back(number);
   }
+  // CMaps that many fonts name are decoded once, not once per font.
+  const SharedFontParts shared = read_shared_font_parts(present, index, threads);
   std::vector<FontDecoderHandle> decoders = util::parallel_map(
       present,
       [&](std::uint32_t number) {
-        return std::make_shared<const FontDecoder>(font_decoder(*index.find(number), index));
+        return std::make_shared<const FontDecoder>(font_decoder(*index.find(number), index, &shared));
       },
       threads);
   FontDecoderMap map;

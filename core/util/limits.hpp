@@ -91,6 +91,11 @@ inline constexpr std::uint64_t kMaxPdfRunsPerDocument = std::uint64_t{4} << 20;
 // A ToUnicode CMap maps at most this many codes (two-byte fonts need 65536);
 // bfrange lines could otherwise make hundreds of entries per input byte.
 inline constexpr std::size_t kMaxPdfCmapEntries = std::size_t{1} << 17;
+// One bfrange maps at most the codes of two bytes: longer codes are rare and
+// a range over four-byte codes would otherwise fill the whole map by itself.
+inline constexpr std::size_t kMaxPdfBfrangeCodes = std::size_t{1} << 16;
+// A CMap names at most this many code-space ranges; real ones have a handful.
+inline constexpr std::size_t kMaxPdfCmapCodeSpaceRanges = 256;
 
 // A file is read up to the size the system gave for it plus this much, so
 // one that grows while it is read (a log being written) still ends.

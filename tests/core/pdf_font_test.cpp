@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/pdf/extract_pdf.hpp"
 #include "core/pdf/fonts/cmap.hpp"
 #include "core/pdf/fonts/font_decoder.hpp"
 #include "core/pdf/fonts/glyph_names.hpp"
 #include "core/pdf/fonts/glyphs.hpp"
 #include "core/util/limits.hpp"
+#include "core/util/utf8.hpp"
 #include "pdf_test_writer.hpp"
 
 namespace scrivex_core::pdf {
@@ -29,9 +31,11 @@ std::string cmap_text(std::string_view blocks) {
 }
 
 TEST(PdfCmap, BfcharAndBfrange) {
-  const CodeMap map = parse_to_unicode_cmap(
-      cmap_text("2 beginbfchar\n<01> <0041>\n<02> <D835DC00>\nendbfchar\n"
-                "2 beginbfrange\n<0003> <0005> <0041>\n<10> <12> [<0058>\n<0059> <005A>]\nendbfrange"));
+  const CodeMap map =
+      parse_to_unicode_cmap(
+          cmap_text("2 beginbfchar\n<01> <0041>\n<02> <D835DC00>\nendbfchar\n"
+                    "2 beginbfrange\n<0003> <0005> <0041>\n<10> <12> [<0058>\n<0059> <005A>]\nendbfrange"))
+          .codes;
   EXPECT_EQ(map.at(std::string("\x01")), "A");
   EXPECT_EQ(map.at(std::string("\x02")), "\xF0\x9D\x90\x80");  // U+1D400 from a surrogate pair
   EXPECT_EQ(map.at(std::string("\x00\x03", 2)), "A");
@@ -41,6 +45,21 @@ TEST(PdfCmap, BfcharAndBfrange) {
   EXPECT_EQ(map.size(), 8u);
 }
 
+// Entries are read by tokens: line breaks mean nothing.
+TEST(PdfCmap, OneLineCmap) {
+  const CMapCodes cmap = parse_to_unicode_cmap(
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def 1 begincodespacerange "
+      "<0000> <FFFF> endcodespacerange 2 beginbfchar <0001> <0041> <0002> /alpha endbfchar 1 beginbfrange "
+      "<0003> <0004> [<0043> <0044>] endbfrange endcmap end end");
+  EXPECT_EQ(cmap.codes.size(), 4u);
+  EXPECT_EQ(cmap.codes.at(std::string("\x00\x01", 2)), "A");
+  EXPECT_EQ(cmap.codes.at(std::string("\x00\x02", 2)), "\u03B1");  // a glyph-name destination
+  EXPECT_EQ(cmap.codes.at(std::string("\x00\x04", 2)), "D");
+  EXPECT_EQ(cmap.fixed, 2u);
+  ASSERT_EQ(cmap.code_space.size(), 1u);
+  EXPECT_EQ(cmap.code_space[0].length, 2u);
+}
+
 TEST(PdfCmap, DestinationRules) {
   struct Case {
     std::string blocks;
@@ -48,23 +67,35 @@ TEST(PdfCmap, DestinationRules) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"1 beginbfchar\n<00660069> <00660069>\nendbfchar", std::string("\x00\x66\x00\x69", 4), "fi"},
-      {"1 beginbfrange\n<01> <01> <00660069>\nendbfrange", "\x01", ""},  // a ligature range has no text
+      {"1 beginbfchar\n<0000660069> <00660069>\nendbfchar", "", ""},  // a key longer than 4 bytes is refused
+      {"1 beginbfchar\n<0066> <00660069>\nendbfchar", std::string("\x00\x66", 2), "fi"},
+      // A range's UTF-16 destination counts up in its last unit, a one-code range is its destination.
+      {"1 beginbfrange\n<01> <01> <00660069>\nendbfrange", "\x01", "fi"},
+      {"1 beginbfrange\n<01> <03> <D835DC00>\nendbfrange", "\x03", "\U0001D402"},
       {"1 beginbfchar\n<0025> <E025>\nendbfchar", std::string("\x00\x25", 2), "A"},  // private use: 0x25 + 28
       {"1 beginbfchar\n<01> <D800>\nendbfchar", "\x01", ""},                         // not a scalar value
   };
   for (const Case& c : cases) {
-    const CodeMap map = parse_to_unicode_cmap(cmap_text(c.blocks));
+    const CodeMap map = parse_to_unicode_cmap(cmap_text(c.blocks)).codes;
+    if (c.code.empty()) {
+      EXPECT_TRUE(map.empty()) << c.blocks;
+      continue;
+    }
     ASSERT_TRUE(map.count(c.code)) << c.blocks;
     EXPECT_EQ(map.at(c.code), c.expected) << c.blocks;
   }
 }
 
-TEST(PdfCmap, RangesAreCappedAt513Codes) {
-  const CodeMap map = parse_to_unicode_cmap(cmap_text("1 beginbfrange\n<0000> <FFFF> <0020>\nendbfrange"));
-  EXPECT_EQ(map.size(), 513u);
-  EXPECT_EQ(map.at(std::string("\x02\x00", 2)), "\xC8\xA0");  // U+0220
-  EXPECT_FALSE(map.count(std::string("\x02\x01", 2)));
+// A range covers the codes of its length, up to two bytes' worth.
+TEST(PdfCmap, RangesCoverTheirCodeSpace) {
+  const CodeMap two =
+      parse_to_unicode_cmap(cmap_text("1 beginbfrange\n<0000> <FFFF> <0020>\nendbfrange")).codes;
+  EXPECT_EQ(two.size(), 65536u);
+  EXPECT_EQ(two.at(std::string("\x02\x00", 2)), "\xC8\xA0");  // U+0220
+  EXPECT_EQ(two.at(std::string("\xFF\xDF", 2)), "\uFFFF");
+  const CodeMap one =
+      parse_to_unicode_cmap(cmap_text("1 beginbfrange\n<F0> <FFFF> <0041>\nendbfrange")).codes;
+  EXPECT_EQ(one.size(), 16u);  // one-byte codes end at FF
 }
 
 TEST(PdfCmap, EntryCountIsBounded) {
@@ -74,8 +105,21 @@ TEST(PdfCmap, EntryCountIsBounded) {
     std::snprintf(line, sizeof line, "<%08X> <%08X> <0041>\n", i * 1024, i * 1024 + 1000);
     blocks += line;
   }
-  const CodeMap map = parse_to_unicode_cmap(cmap_text(blocks + "endbfrange"));
+  // Reading stops when the map is full: the later mapping of a code already in it is not read.
+  blocks += "endbfrange 1 beginbfchar <00000000> <0042> endbfchar";
+  const CodeMap map = parse_to_unicode_cmap(cmap_text(blocks)).codes;
   EXPECT_EQ(map.size(), limits::kMaxPdfCmapEntries);
+  EXPECT_EQ(map.at(std::string(4, '\0')), "A");
+}
+
+// Source codes of hundreds of kilobytes are refused before any key is made of them.
+TEST(PdfCmap, LongCodesAreRefused) {
+  const std::string low = "<" + std::string(40000, '0') + ">";
+  const std::string high = "<" + std::string(40000, 'F') + ">";
+  std::string blocks = "3 beginbfrange\n";
+  for (int i = 0; i < 3; ++i) blocks += low + " " + high + " <0041>\n";
+  blocks += "endbfrange\n1 beginbfchar\n" + low + " <0041>\nendbfchar";
+  EXPECT_TRUE(parse_to_unicode_cmap(cmap_text(blocks)).codes.empty());
 }
 
 TEST(PdfGlyphNames, Resolution) {
@@ -196,13 +240,99 @@ TEST(PdfFontDecoder, CompositeFontWidthsByCid) {
   // CID 7 reads as "A" like CID 3 but has no width of its own: /DW, 1000 by default.
   EXPECT_EQ(glyphs_of(std::string("\x00\x03\x00\x04\x00\x05\x00\x41\x00\x07", 10), &decoder),
             "3/2 'A' 500; 4/2 'B' 550; 5/2 'C' 700; 65/2 'X' 900; 7/2 'A' 1000; ");
-  EXPECT_EQ(decode_pdf_text(std::string("\x01\x41", 2), &decoder),
-            "\x01"
-            "a");  // no two-byte key: the longest match is the one-byte key
+  // Composite codes are two bytes: one the map lacks reads as nothing, not as two one-byte codes.
+  EXPECT_EQ(decode_pdf_text(std::string("\x01\x41\x00\x03", 4), &decoder), "A");
   // Widths come without a ToUnicode map, by two-byte codes.
   const FontDecoder bare =
       font_decoder(PdfObject(5, 0, "<< /Subtype /Type0 /DescendantFonts [9 0 R] >>"), index);
   EXPECT_EQ(glyphs_of("ABCD", &bare), "16706/2 'AB' 100; 17220/2 'CD' 300; ");
+}
+
+TEST(PdfFontDecoder, CodeLengths) {
+  struct Case {
+    std::string font;
+    std::string blocks;  // of the ToUnicode map
+    std::string bytes;
+    std::string glyphs;
+  };
+  const std::string two_byte_map = "2 beginbfchar\n<0041> <0058>\n<0042> <0059>\nendbfchar";
+  const std::vector<Case> cases = {
+      // A two-byte map: an unmapped code still takes two bytes and gives no text.
+      {"<< /ToUnicode 6 0 R >>", two_byte_map, std::string("\x00\x41\x00\x02\x00\x42", 6),
+       "65/2 'X' 650; 2/2 '' 0; 66/2 'Y' 650; "},
+      // Keys of several lengths: the longest match, else the code-space range's length.
+      {"<< /ToUnicode 8 0 R >>", "",
+       "A\x81\x40\x81\x42"
+       "B",
+       "65/1 'a' 500; 33088/2 '\u3000' 500; 33090/2 '' 0; 66/1 'B' 650; "},
+      // A composite font's embedded encoding with one-byte codes.
+      {"<< /Subtype /Type0 /Encoding 7 0 R /ToUnicode 6 0 R >>", "1 beginbfchar <41> <0061> endbfchar", "AB",
+       "65/1 'a' 500; 66/1 'B' 650; "},
+  };
+  for (const Case& c : cases) {
+    const ObjectIndex index =
+        index_of({{6, testing::stream_body("", cmap_text(c.blocks))},
+                  {7, testing::stream_body("", "1 begincodespacerange <00> <FF> endcodespacerange")},
+                  {8, testing::stream_body("",
+                                           "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange "
+                                           "2 beginbfchar <41> <0061> <8140> <3000> endbfchar")}});
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    EXPECT_EQ(glyphs_of(c.bytes, &decoder), c.glyphs) << c.blocks;
+  }
+}
+
+// Fonts naming one ToUnicode stream share the one map read from it.
+TEST(PdfFontDecoder, SharedCmapIsReadOnce) {
+  const ObjectIndex index = index_of({
+      {6, testing::stream_body("", cmap_text("1 beginbfchar\n<01> <0041>\nendbfchar"))},
+      {10, "<< /Type /Font /ToUnicode 6 0 R >>"},
+      {11, "<< /Type /Font /ToUnicode 6 0 R >>"},
+  });
+  const SharedFontParts shared = read_shared_font_parts({10, 11, 12}, index, 1);
+  ASSERT_EQ(shared.cmaps.size(), 1u);
+  const FontDecoder first = font_decoder(*index.find(10), index, &shared);
+  const FontDecoder second = font_decoder(*index.find(11), index, &shared);
+  EXPECT_EQ(first.to_unicode.get(), shared.cmaps.at(6).get());
+  EXPECT_EQ(second.to_unicode.get(), shared.cmaps.at(6).get());
+  EXPECT_EQ(decode_pdf_text("\x01", &second), "A");
+}
+
+// Many fonts naming one large ToUnicode stream: the document reads it once
+// (a load that decoded it per font would take minutes at full scale).
+TEST(PdfFontDecoder, ManyFontsShareOneCmapInADocument) {
+  constexpr int kFonts = 1500;
+  constexpr int kEntries = 2000;
+  std::string blocks;
+  char entry[32];
+  for (int start = 0; start < kEntries; start += 100) {
+    blocks += "100 beginbfchar\n";
+    for (int code = start; code < start + 100; ++code) {
+      std::snprintf(entry, sizeof entry, "<%04X> <%04X>\n", code, 0x4E00 + code);
+      blocks += entry;
+    }
+    blocks += "endbfchar\n";
+  }
+  testing::PdfWriter writer;
+  std::string fonts;
+  std::string content = "BT";
+  for (int i = 0; i < kFonts; ++i) {
+    const std::uint32_t number = 100 + static_cast<std::uint32_t>(i);
+    writer.object(number, "<< /Type /Font /Subtype /Type0 /ToUnicode 3 0 R >>");
+    fonts += "/F" + std::to_string(i) + " " + std::to_string(number) + " 0 R ";
+    content += " /F" + std::to_string(i) + " 12 Tf <0001> Tj";
+  }
+  writer.object(1, "<< /Type /Page /MediaBox [0 0 600 800] /Contents 2 0 R /Resources << /Font << " + fonts +
+                       ">> >> >>");
+  writer.stream(2, "", content + " ET");
+  writer.stream(3, "", cmap_text(blocks));
+  auto result = parse_pdf_pages(writer.build(), 1);
+  ASSERT_TRUE(result.ok());
+  std::string text;
+  for (const ir::Block& block : result.value().pages.at(0).page.blocks) {
+    if (const auto* t = std::get_if<ir::TextBlock>(&block)) text += t->text;
+  }
+  EXPECT_EQ(util::count_scalars(text), static_cast<std::uint64_t>(kFonts));
+  EXPECT_EQ(text.substr(0, 3), "\u4E01");
 }
 
 TEST(PdfFontDecoder, WordSpaceIsTheSingleByteCode32) {
@@ -227,7 +357,7 @@ TEST(PdfFontDecoder, BrokenPartsLeaveDefaults) {
   const ObjectIndex index = index_of({{6, "<< /Filter /LZWDecode >>\nstream\nxx\nendstream"}});
   const PdfObject font(5, 0, "<< /ToUnicode 6 0 R /FontDescriptor 99 0 R /Encoding 98 0 R /FirstChar 0 >>");
   const FontDecoder decoder = font_decoder(font, index);
-  EXPECT_TRUE(decoder.to_unicode.empty());
+  EXPECT_EQ(decoder.to_unicode, nullptr);
   EXPECT_TRUE(decoder.widths.empty());
   EXPECT_TRUE(std::isnan(decoder.space_width));
   EXPECT_EQ(decoder.code_bytes, 1u);

@@ -1,7 +1,10 @@
 #include "core/pdf/fonts/cmap.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include "core/pdf/content/content_parser.hpp"
+#include "core/pdf/fonts/glyph_names.hpp"
 #include "core/pdf/objects/stream_decode.hpp"
 #include "core/util/limits.hpp"
 #include "core/util/unicode.hpp"
@@ -14,6 +17,8 @@ namespace {
 constexpr std::uint64_t kPrivateUseCodeOffset = 28;
 constexpr std::uint32_t kPrivateUseFirst = 0xE000;
 constexpr std::uint32_t kPrivateUseLast = 0xF8FF;
+// PDF character codes are 1 to 4 bytes long.
+constexpr std::size_t kMaxCodeLength = 4;
 
 // The big-endian value of bytes; longer strings keep their low 32 bits.
 std::uint32_t big_endian_value(std::string_view bytes) {
@@ -22,13 +27,11 @@ std::uint32_t big_endian_value(std::string_view bytes) {
   return value;
 }
 
-// value as a big-endian byte string of the given length.
+// value as a big-endian byte string of the given length (at most 4).
 std::string big_endian_bytes(std::uint64_t value, std::size_t length) {
   std::string out(length, '\0');
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::size_t shift = 8 * (length - 1 - i);
-    out[i] = shift < 64 ? static_cast<char>((value >> shift) & 0xFF) : '\0';
-  }
+  for (std::size_t i = 0; i < length; ++i)
+    out[i] = static_cast<char>((value >> (8 * (length - 1 - i))) & 0xFF);
   return out;
 }
 
@@ -47,20 +50,188 @@ std::string text_for_codes(std::uint64_t code, std::uint64_t destination) {
   return text;
 }
 
-long bracket_balance(std::string_view line) {
-  return static_cast<long>(std::count(line.begin(), line.end(), '[')) -
-         static_cast<long>(std::count(line.begin(), line.end(), ']'));
+// The destination of the code `offset` places after a range's first code:
+// its last byte pair (a UTF-16 unit) counts up, so "<0066> <0068> <D835DC00>"
+// gives U+1D400, U+1D401, U+1D402.
+std::string range_destination(std::string destination, std::uint32_t offset) {
+  if (offset == 0 || destination.size() < 2) return destination;
+  const std::size_t last = destination.size() - 2;
+  const std::uint32_t unit = big_endian_value(destination.substr(last)) + offset;
+  destination[last] = static_cast<char>((unit >> 8) & 0xFF);
+  destination[last + 1] = static_cast<char>(unit & 0xFF);
+  return destination;
 }
 
-// Maps key to text; a new key past the entry limit is dropped.
-void put(CodeMap& map, std::string key, std::string text) {
-  if (map.size() >= limits::kMaxPdfCmapEntries && map.find(key) == map.end()) return;
-  map.insert_or_assign(std::move(key), std::move(text));
-}
+// The mappings of one CMap as its entries are read.
+class CMapReader {
+ public:
+  explicit CMapReader(std::string_view text) : lexer_(text) {}
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
+  CMapCodes read() {
+    while (!full()) {
+      const RawToken token = lexer_.next_raw_token();
+      if (token.kind == RawToken::Kind::End) break;
+      take(token);
+    }
+    finish();
+    return std::move(cmap_);
+  }
+
+ private:
+  enum class Block { None, CodeSpace, Bfchar, Bfrange };
+
+  bool full() const { return cmap_.codes.size() >= limits::kMaxPdfCmapEntries; }
+
+  void take(const RawToken& token) {
+    switch (token.kind) {
+      case RawToken::Kind::Operator:
+        start_block(token.bytes);
+        return;
+      case RawToken::Kind::HexString:
+        take_value(decode_hex(token.bytes), std::nullopt);
+        return;
+      case RawToken::Kind::Name:
+        take_value({}, std::string(token.bytes));
+        return;
+      case RawToken::Kind::ArrayOpen:
+        if (block_ == Block::Bfrange && operands_.size() == 2 && !in_array_) in_array_ = true;
+        return;
+      case RawToken::Kind::ArrayClose:
+        if (in_array_) add_range_array();
+        return;
+      default:
+        return;
+    }
+  }
+
+  void start_block(std::string_view keyword) {
+    operands_.clear();
+    array_.clear();
+    array_is_text_.clear();
+    in_array_ = false;
+    if (keyword == "begincodespacerange") {
+      block_ = Block::CodeSpace;
+    } else if (keyword == "beginbfchar") {
+      block_ = Block::Bfchar;
+    } else if (keyword == "beginbfrange") {
+      block_ = Block::Bfrange;
+    } else {
+      block_ = Block::None;
+    }
+  }
+
+  // A hex string (bytes) or a glyph name destination.
+  void take_value(std::string bytes, std::optional<std::string> name) {
+    if (block_ == Block::None) return;
+    if (in_array_) {
+      if (array_.size() >= limits::kMaxPdfBfrangeCodes) return;
+      array_.push_back(name ? resolve_glyph_name(*name).value_or("") : std::move(bytes));
+      array_is_text_.push_back(name.has_value());
+      return;
+    }
+    if (name) {
+      // Only bfchar and bfrange destinations may be names.
+      if (operands_.size() == (block_ == Block::Bfchar ? 1u : 2u)) add_named(*name);
+      operands_.clear();
+      return;
+    }
+    operands_.push_back(std::move(bytes));
+    if (block_ == Block::CodeSpace && operands_.size() == 2) {
+      add_code_space(operands_[0], operands_[1]);
+      operands_.clear();
+    } else if (block_ == Block::Bfchar && operands_.size() == 2) {
+      if (valid_key(operands_[0])) put(operands_[0], cmap_text_for_mapping(operands_[0], operands_[1]));
+      operands_.clear();
+    } else if (block_ == Block::Bfrange && operands_.size() == 3) {
+      add_range(operands_[0], operands_[1], operands_[2]);
+      operands_.clear();
+    }
+  }
+
+  void add_named(const std::string& name) {
+    const std::string& source = operands_[0];
+    if (!valid_key(source)) return;
+    put(source, resolve_glyph_name(name).value_or(""));
+  }
+
+  static bool valid_key(std::string_view key) { return !key.empty() && key.size() <= kMaxCodeLength; }
+
+  void add_code_space(std::string_view low, std::string_view high) {
+    if (!valid_key(low) || low.size() != high.size()) return;
+    CodeSpaceRange range;
+    range.length = low.size();
+    for (std::size_t i = 0; i < low.size(); ++i) {
+      range.low[i] = static_cast<std::uint8_t>(low[i]);
+      range.high[i] = static_cast<std::uint8_t>(high[i]);
+    }
+    if (cmap_.code_space.size() < limits::kMaxPdfCmapCodeSpaceRanges) cmap_.code_space.push_back(range);
+  }
+
+  // The codes low..high: at most the code space of low's length, and at
+  // most kMaxPdfBfrangeCodes; a high below low names low alone.
+  static std::uint64_t range_size(std::string_view low, std::string_view high) {
+    const std::uint64_t first = big_endian_value(low);
+    const std::uint64_t last = big_endian_value(high);
+    const std::uint64_t space_end = std::uint64_t{1} << (8 * low.size());
+    const std::uint64_t wanted = last < first ? 1 : last - first + 1;
+    return std::min({wanted, space_end - first, std::uint64_t{limits::kMaxPdfBfrangeCodes}});
+  }
+
+  void add_range(const std::string& low, const std::string& high, const std::string& destination) {
+    if (!valid_key(low)) return;
+    const std::uint64_t first = big_endian_value(low);
+    const std::uint64_t count = range_size(low, high);
+    for (std::uint64_t i = 0; i < count && !full(); ++i) {
+      const auto offset = static_cast<std::uint32_t>(i);
+      std::string key = big_endian_bytes(first + i, low.size());
+      std::string text = destination.size() < 3
+                             ? text_for_codes(first + i, big_endian_value(destination) + offset)
+                             : decode_utf16be(range_destination(destination, offset));
+      put(std::move(key), std::move(text));
+    }
+  }
+
+  void add_range_array() {
+    in_array_ = false;
+    if (operands_.size() == 2 && valid_key(operands_[0])) {
+      const std::string& low = operands_[0];
+      const std::uint64_t first = big_endian_value(low);
+      const std::uint64_t count = std::min<std::uint64_t>(range_size(low, operands_[1]), array_.size());
+      for (std::uint64_t i = 0; i < count && !full(); ++i) {
+        std::string key = big_endian_bytes(first + i, low.size());
+        std::string text = array_is_text_[i] ? array_[i] : cmap_text_for_mapping(key, array_[i]);
+        put(std::move(key), std::move(text));
+      }
+    }
+    operands_.clear();
+    array_.clear();
+    array_is_text_.clear();
+  }
+
+  void put(std::string key, std::string text) {
+    if (full() && cmap_.codes.find(key) == cmap_.codes.end()) return;
+    cmap_.codes.insert_or_assign(std::move(key), std::move(text));
+  }
+
+  void finish() {
+    std::size_t shortest = kMaxCodeLength + 1;
+    std::size_t longest = 0;
+    for (const auto& [key, text] : cmap_.codes) {
+      shortest = std::min(shortest, key.size());
+      longest = std::max(longest, key.size());
+    }
+    cmap_.longest = std::max<std::size_t>(longest, 1);
+    cmap_.fixed = shortest == longest ? longest : 0;
+  }
+
+  ContentParser lexer_;
+  CMapCodes cmap_;
+  Block block_ = Block::None;
+  std::vector<std::string> operands_;  // hex strings of the entry being read
+  bool in_array_ = false;              // inside a bfrange destination array
+  std::vector<std::string> array_;
+  std::vector<bool> array_is_text_;  // the item was a glyph name, already text
+};
 
 }  // namespace
 
@@ -95,90 +266,22 @@ std::string cmap_text_for_mapping(std::string_view source, std::string_view dest
   return decode_utf16be(destination);
 }
 
-std::vector<std::string> hex_strings_in_line(std::string_view line) {
-  std::vector<std::string> strings;
-  std::size_t pos = 0;
-  while ((pos = line.find('<', pos)) != std::string_view::npos) {
-    if (pos + 1 < line.size() && line[pos + 1] == '<') {
-      ++pos;
-      continue;
+std::size_t code_space_length(const std::vector<CodeSpaceRange>& ranges, std::string_view bytes,
+                              std::size_t pos) {
+  for (const CodeSpaceRange& range : ranges) {
+    if (range.length > bytes.size() - pos) continue;
+    bool inside = true;
+    for (std::size_t i = 0; i < range.length && inside; ++i) {
+      const auto byte = static_cast<std::uint8_t>(bytes[pos + i]);
+      inside = byte >= range.low[i] && byte <= range.high[i];
     }
-    const std::size_t close = line.find('>', pos + 1);
-    if (close == std::string_view::npos) break;
-    strings.push_back(decode_hex(line.substr(pos + 1, close - pos - 1)));
-    pos = close + 1;
+    if (inside) return range.length;
   }
-  return strings;
+  return 0;
 }
 
-void add_bfrange_entry(std::string_view entry, CodeMap& map) {
-  const std::vector<std::string> hex = hex_strings_in_line(entry);
-  if (hex.size() < 3) return;
-  const std::uint64_t low = big_endian_value(hex[0]);
-  const std::uint64_t high = big_endian_value(hex[1]);
-  const std::size_t key_length = hex[0].size();
-  if (entry.find('[') != std::string_view::npos) {
-    const std::uint64_t codes = high < low ? 1 : std::min<std::uint64_t>(high - low + 1, kMaxBfrangeSpan);
-    for (std::uint64_t i = 0; i < codes && 2 + i < hex.size(); ++i) {
-      std::string key = big_endian_bytes(low + i, key_length);
-      std::string text = cmap_text_for_mapping(key, hex[2 + i]);
-      put(map, std::move(key), std::move(text));
-    }
-    return;
-  }
-  const std::uint64_t destination = big_endian_value(hex[2]);
-  const std::uint64_t last = high < low ? 0 : std::min<std::uint64_t>(high - low, kMaxBfrangeSpan);
-  for (std::uint64_t j = 0; j <= last; ++j) {
-    put(map, big_endian_bytes(low + j, key_length), text_for_codes(low + j, destination + j));
-  }
-}
-
-CodeMap parse_to_unicode_cmap(std::string_view text) {
-  CodeMap map;
-  bool in_bfchar = false;
-  bool in_bfrange = false;
-  std::string pending;  // a bfrange entry whose destination array spans lines
-  bool has_pending = false;
-  long depth = 0;
-  for (std::string_view raw_line : util::split_lines(text)) {
-    const std::string_view line = util::trim(raw_line);
-    if (line == "endbfrange") {
-      in_bfrange = false;
-      pending.clear();
-      has_pending = false;
-      depth = 0;
-    } else if (line == "endbfchar") {
-      in_bfchar = false;
-    } else if (ends_with(line, "beginbfchar")) {
-      in_bfchar = true;
-    } else if (ends_with(line, "beginbfrange")) {
-      in_bfrange = true;
-    } else if (in_bfrange) {
-      const long balance = bracket_balance(line);
-      if (!has_pending) {
-        if (balance > 0) {
-          pending.assign(line);
-          has_pending = true;
-          depth = balance;
-        } else {
-          add_bfrange_entry(line, map);
-        }
-        continue;
-      }
-      pending.push_back(' ');
-      pending.append(line);
-      depth += balance;
-      if (depth <= 0) {
-        add_bfrange_entry(pending, map);
-        pending.clear();
-        has_pending = false;
-      }
-    } else if (in_bfchar) {
-      const std::vector<std::string> hex = hex_strings_in_line(line);
-      if (hex.size() >= 2) put(map, hex[0], cmap_text_for_mapping(hex[0], hex[1]));
-    }
-  }
-  return map;
+CMapCodes parse_to_unicode_cmap(std::string_view text) {
+  return CMapReader(text).read();
 }
 
 }  // namespace scrivex_core::pdf

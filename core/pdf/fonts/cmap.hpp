@@ -1,9 +1,12 @@
-// ToUnicode CMaps: bfchar and bfrange blocks to a code-to-text map.
+// ToUnicode CMaps: bfchar and bfrange entries to a code-to-text map, and
+// the lengths of the codes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,18 +23,32 @@ struct TextHash {
 // Source code bytes to Unicode text.
 using CodeMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
-// Most codes one bfrange line may map: "<0000> <FFFF> <0020>" covers 0x0000..0x0200.
-inline constexpr std::uint32_t kMaxBfrangeSpan = 512;
+// Codes of `length` bytes whose every byte lies between low's and high's.
+struct CodeSpaceRange {
+  std::size_t length = 1;
+  std::array<std::uint8_t, 4> low{};
+  std::array<std::uint8_t, 4> high{};
+};
 
-// Reads the bfchar and bfrange blocks of CMap text; a later mapping for a
-// code replaces an earlier one.
-CodeMap parse_to_unicode_cmap(std::string_view text);
+// A CMap as read: its mappings and how a string is cut into codes.
+struct CMapCodes {
+  CodeMap codes;
+  std::vector<CodeSpaceRange> code_space;
+  std::size_t longest = 1;  // the longest key, 1 when there is none
+  std::size_t fixed = 0;    // the one length of all keys, 0 when they differ or there are none
+};
 
-// The "<...>" hex strings of a line, decoded, in order ("<<" is skipped).
-std::vector<std::string> hex_strings_in_line(std::string_view line);
+using SharedCMap = std::shared_ptr<const CMapCodes>;
 
-// One bfrange entry ("<lo> <hi> <dst>" or "<lo> <hi> [<d0> <d1> ...]") into map.
-void add_bfrange_entry(std::string_view entry, CodeMap& map);
+// Reads the codespacerange, bfchar and bfrange entries of CMap text, token
+// by token (line breaks mean nothing). A later mapping for a code replaces an
+// earlier one; keys longer than 4 bytes are refused; reading stops when the
+// map holds its most entries.
+CMapCodes parse_to_unicode_cmap(std::string_view text);
+
+// The length of the code-space range the bytes at pos fall in, or 0.
+std::size_t code_space_length(const std::vector<CodeSpaceRange>& ranges, std::string_view bytes,
+                              std::size_t pos);
 
 // The text of a destination: short ones are code points, longer ones UTF-16BE.
 std::string cmap_text_for_mapping(std::string_view source, std::string_view destination);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/pdf/objects/lookups.hpp"
 #include "core/pdf/objects/stream_decode.hpp"
 #include "core/pdf/objects/syntax.hpp"
+#include "core/util/parallel_map.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 
@@ -25,6 +28,8 @@ constexpr std::int64_t kItalicFlag = 0x40;
 constexpr float kUprightAngle = 1.1920929e-7f;
 // A /W range longer than this is ignored.
 constexpr std::int64_t kMaxWidthRange = 70000;
+// Codes of composite fonts are this long unless an embedded encoding says otherwise.
+constexpr std::size_t kCompositeCodeLength = 2;
 // The width of composite-font codes that /W leaves out, when /DW is not given.
 constexpr float kDefaultCompositeWidth = 1000;
 
@@ -90,17 +95,52 @@ void apply_descriptor(std::string_view font_text, const ObjectIndex& index, Font
   }
 }
 
-void apply_to_unicode(std::string_view font_text, const ObjectIndex& index, FontDecoder& decoder) {
-  const std::vector<std::uint32_t> refs = parse_refs_after_key(font_text, "/ToUnicode");
-  const PdfObject* cmap = refs.empty() ? nullptr : index.find(refs.front());
-  if (cmap == nullptr) return;
-  Result<std::optional<std::string>> data = decode_stream_object(cmap->body());
-  if (!data || !data.value()) return;
-  decoder.to_unicode = parse_to_unicode_cmap(util::decode_utf8_lossy(*data.value()));
-  if (decoder.to_unicode.empty()) return;
-  std::size_t longest = 0;
-  for (const auto& [key, text] : decoder.to_unicode) longest = std::max(longest, key.size());
-  decoder.code_bytes = longest;
+// The object number of the stream after key, if the font names one.
+std::optional<std::uint32_t> stream_after_key(std::string_view font_text, std::string_view key) {
+  const std::vector<std::uint32_t> refs = parse_refs_after_key(font_text, key);
+  if (refs.empty()) return std::nullopt;
+  return refs.front();
+}
+
+// The CMap stream of object number, read now or taken from the shared parts.
+SharedCMap cmap_stream(std::uint32_t number, const ObjectIndex& index, const SharedFontParts* shared) {
+  if (shared != nullptr) {
+    const auto found = shared->cmaps.find(number);
+    if (found != shared->cmaps.end()) return found->second;
+  }
+  const PdfObject* object = index.find(number);
+  if (object == nullptr) return nullptr;
+  Result<std::optional<std::string>> data = decode_stream_object(object->body());
+  if (!data || !data.value()) return nullptr;
+  return std::make_shared<const CMapCodes>(parse_to_unicode_cmap(*data.value()));
+}
+
+void apply_to_unicode(std::string_view font_text, const ObjectIndex& index, const SharedFontParts* shared,
+                      FontDecoder& decoder) {
+  const auto number = stream_after_key(font_text, "/ToUnicode");
+  if (!number) return;
+  decoder.to_unicode = cmap_stream(*number, index, shared);
+  if (decoder.to_unicode == nullptr) return;
+  decoder.code_bytes = decoder.to_unicode->longest;
+  // A simple font's codes are single bytes when its map says so; other maps
+  // whose keys share one length cut strings into codes of that length.
+  if (!decoder.composite) decoder.code_length = decoder.to_unicode->fixed;
+}
+
+// A composite font's code length from its /Encoding: two bytes for the
+// Identity and other named CMaps, else the one length of an embedded CMap's
+// code-space ranges (0 when they differ).
+void apply_composite_encoding(std::string_view font_text, const ObjectIndex& index,
+                              const SharedFontParts* shared, FontDecoder& decoder) {
+  decoder.code_length = kCompositeCodeLength;
+  const auto number = parse_direct_ref_after_key(font_text, "/Encoding");
+  if (!number) return;
+  const SharedCMap encoding = cmap_stream(*number, index, shared);
+  if (encoding == nullptr || encoding->code_space.empty()) return;
+  const std::size_t length = encoding->code_space.front().length;
+  const bool one_length = std::all_of(encoding->code_space.begin(), encoding->code_space.end(),
+                                      [&](const CodeSpaceRange& range) { return range.length == length; });
+  decoder.code_length = one_length ? length : 0;
 }
 
 // The items of the array starting at the text's first byte, numbers or not.
@@ -213,7 +253,8 @@ void find_space_width(FontDecoder& decoder) {
     return;
   }
   std::vector<std::string_view> keys;
-  for (const auto& [key, text] : decoder.to_unicode) {
+  if (decoder.to_unicode == nullptr) return;
+  for (const auto& [key, text] : decoder.to_unicode->codes) {
     if (text == " ") keys.push_back(key);
   }
   std::sort(keys.begin(), keys.end());
@@ -234,7 +275,28 @@ std::string_view FontDecoder::byte_text(std::uint8_t byte) const {
   return found != differences.end() ? std::string_view(found->second) : detail::latin1_text(byte);
 }
 
-FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index) {
+SharedFontParts read_shared_font_parts(const std::vector<std::uint32_t>& fonts, const ObjectIndex& index,
+                                       std::size_t threads) {
+  std::set<std::uint32_t> numbers;
+  for (std::uint32_t number : fonts) {
+    const PdfObject* font = index.find(number);
+    if (font == nullptr) continue;
+    const std::string_view text = font->text();
+    if (const auto cmap = stream_after_key(text, "/ToUnicode")) numbers.insert(*cmap);
+    if (parse_name_after(text, "/Subtype") != "Type0") continue;
+    if (const auto encoding = parse_direct_ref_after_key(text, "/Encoding")) numbers.insert(*encoding);
+  }
+  const std::vector<std::uint32_t> ordered(numbers.begin(), numbers.end());
+  std::vector<SharedCMap> cmaps = util::parallel_map(
+      ordered, [&](std::uint32_t number) { return cmap_stream(number, index, nullptr); }, threads);
+  SharedFontParts parts;
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    if (cmaps[i] != nullptr) parts.cmaps.emplace(ordered[i], std::move(cmaps[i]));
+  }
+  return parts;
+}
+
+FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index, const SharedFontParts* shared) {
   FontDecoder decoder;
   const std::string_view text = font.text();
   if (const auto number = parse_direct_ref_after_key(text, "/Encoding")) {
@@ -245,6 +307,7 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index) {
   const std::optional<std::string> subtype = parse_name_after(text, "/Subtype");
   decoder.composite = subtype == "Type0";
   if (decoder.composite) {
+    apply_composite_encoding(text, index, shared, decoder);
     apply_composite_widths(text, index, decoder);
   } else {
     apply_simple_widths(text, index, decoder);
@@ -252,7 +315,7 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index) {
   apply_name_style(text, decoder);
   apply_descriptor(text, index, decoder);
   if (subtype == "Type3") apply_type3_matrix(text, decoder);
-  apply_to_unicode(text, index, decoder);
+  apply_to_unicode(text, index, shared, decoder);
   find_space_width(decoder);
   return decoder;
 }

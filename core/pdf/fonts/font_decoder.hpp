@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/pdf/fonts/cmap.hpp"
 #include "core/pdf/fonts/glyph_widths.hpp"
@@ -22,12 +23,13 @@ inline constexpr float kDefaultDescent = -0.25f;
 
 // Built once per font object, then shared read-only by all page tasks.
 struct FontDecoder {
-  CodeMap to_unicode;                               // source code bytes to text (ToUnicode CMap)
+  SharedCMap to_unicode;                            // source code bytes to text (ToUnicode CMap), or null
   std::map<std::uint8_t, std::string> differences;  // code to text (/Differences)
   GlyphWidths widths;                               // advance by code (CID for composite fonts)
   float space_width = NAN;                          // width of the glyph that reads as a space, NaN if none
   std::size_t code_bytes = 1;                       // longest to_unicode key, 1 when empty
-  bool composite = false;                           // a Type0 font: two-byte codes without to_unicode
+  std::size_t code_length = 0;                      // the length of every code; 0: longest match
+  bool composite = false;                           // a Type0 font (codes are CIDs)
   float ascent = kDefaultAscent;
   float descent = kDefaultDescent;
   bool bold = false;
@@ -43,9 +45,22 @@ using FontDecoderHandle = std::shared_ptr<const FontDecoder>;
 // Font object number to its decoder.
 using FontDecoderMap = std::unordered_map<std::uint32_t, FontDecoderHandle>;
 
-// The decoder of a font object. Never fails: a missing or broken part
-// leaves its field at the default.
-FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index);
+// What the fonts of one document share, each decoded once: CMap streams
+// (ToUnicode maps and composite-font encodings) by object number.
+struct SharedFontParts {
+  std::unordered_map<std::uint32_t, SharedCMap> cmaps;
+};
+
+// Reads every CMap stream the given font objects name, each once, on up to
+// `threads` workers (0: the hardware's).
+SharedFontParts read_shared_font_parts(const std::vector<std::uint32_t>& fonts, const ObjectIndex& index,
+                                       std::size_t threads);
+
+// The decoder of a font object, taking shared parts from `shared` where it
+// holds them. Never fails: a missing or broken part leaves its field at the
+// default.
+FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index,
+                         const SharedFontParts* shared = nullptr);
 
 // String bytes to text: through the ToUnicode map (longest code first), the
 // /Differences map, or, without either, as UTF-16BE after a FEFF mark or as

@@ -82,10 +82,12 @@ void for_each_utf16_glyph(std::string_view bytes, Visit& visit) {
 }  // namespace detail
 
 // Visits each glyph of bytes shown with font (null: no font) in order.
-// Codes come from the ToUnicode map (longest match first), else one byte
-// each, or two for a composite font without one. A width the font does not
-// give is the rough width of the glyph's text. Allocates nothing except for
-// strings that start with a UTF-16 byte-order mark and no font maps.
+// Codes have the font's one code length, else the longest length the
+// ToUnicode map has a mapping of, else one byte. A code the map lacks reads
+// as its byte's encoded text when it is one byte long and as nothing when it
+// is longer. A width the font does not give is the rough width of the
+// glyph's text. Allocates nothing except for strings that start with a
+// UTF-16 byte-order mark and no font maps.
 template <typename Visit>
 void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& visit) {
   auto emit = [&](std::size_t pos, std::size_t length, std::string_view text) {
@@ -94,20 +96,29 @@ void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& vis
     if (std::isnan(width)) width = detail::default_text_width(text);
     visit(Glyph{code, length, text, width, length == 1 && code == 32});
   };
-  if (font != nullptr && !font->to_unicode.empty()) {
+  const CMapCodes* cmap = font != nullptr ? font->to_unicode.get() : nullptr;
+  if (cmap != nullptr && !cmap->codes.empty()) {
+    auto unmapped = [&](std::size_t pos, std::size_t length) {
+      return length == 1 ? font->byte_text(static_cast<std::uint8_t>(bytes[pos])) : std::string_view();
+    };
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-      std::size_t length = std::min(font->code_bytes, bytes.size() - pos);
+      const std::size_t left = bytes.size() - pos;
+      std::size_t length = std::min(font->code_length != 0 ? font->code_length : cmap->longest, left);
       for (; length >= 1; --length) {
-        const auto found = font->to_unicode.find(bytes.substr(pos, length));
-        if (found != font->to_unicode.end()) {
+        const auto found = cmap->codes.find(bytes.substr(pos, length));
+        if (found != cmap->codes.end()) {
           emit(pos, length, found->second);
+          break;
+        }
+        if (font->code_length != 0) {
+          emit(pos, length, unmapped(pos, length));
           break;
         }
       }
       if (length == 0) {
-        length = 1;
-        emit(pos, 1, font->byte_text(static_cast<std::uint8_t>(bytes[pos])));
+        length = std::max<std::size_t>(code_space_length(cmap->code_space, bytes, pos), 1);
+        emit(pos, length, unmapped(pos, length));
       }
       pos += length;
     }
@@ -116,16 +127,17 @@ void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& vis
       emit(pos, 1, font->byte_text(static_cast<std::uint8_t>(bytes[pos])));
   } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
     detail::for_each_utf16_glyph(bytes.substr(2), visit);
-  } else if (font != nullptr && font->composite) {
-    // Two-byte codes whose text is still each byte as ISO 8859-1.
-    for (std::size_t pos = 0; pos < bytes.size(); pos += 2) {
-      std::array<char, 4> text{};
+  } else if (font != nullptr && font->code_length > 1) {
+    // Multi-byte codes without a map: the text is still each byte as ISO 8859-1.
+    const std::size_t step = font->code_length;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += step) {
+      std::array<char, 8> text{};
       std::size_t size = 0;
-      for (std::size_t i = pos; i < pos + 2 && i < bytes.size(); ++i) {
+      for (std::size_t i = pos; i < pos + step && i < bytes.size(); ++i) {
         const std::string_view part = detail::latin1_text(static_cast<std::uint8_t>(bytes[i]));
         for (char c : part) text[size++] = c;
       }
-      emit(pos, std::min<std::size_t>(2, bytes.size() - pos), std::string_view(text.data(), size));
+      emit(pos, std::min(step, bytes.size() - pos), std::string_view(text.data(), size));
     }
   } else {
     for (std::size_t pos = 0; pos < bytes.size(); ++pos)
