@@ -70,4 +70,8 @@ inline constexpr std::size_t kMaxPdfGraphicsStateDepth = 4096;
 // bfrange lines could otherwise make hundreds of entries per input byte.
 inline constexpr std::size_t kMaxPdfCmapEntries = std::size_t{1} << 17;
 
+// The reading order cuts a page at gutters and gaps at most this deep, then
+// reads what is left top down: each level sorts its lines again.
+inline constexpr std::size_t kMaxPdfLayoutCutDepth = 32;
+
 }  // namespace scrivex_core::limits
