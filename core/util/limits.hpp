@@ -129,4 +129,8 @@ inline constexpr std::uint64_t kDefaultOcrTimeoutSeconds = 120;
 inline constexpr std::uint64_t kDefaultOcrMaxPages = 100;
 inline constexpr std::size_t kMaxOcrOutputBytes = std::size_t{64} << 20;
 
+// The reading order cuts a page at gutters and gaps at most this deep, then
+// reads what is left top down: each level sorts its lines again.
+inline constexpr std::size_t kMaxPdfLayoutCutDepth = 32;
+
 }  // namespace scrivex_core::limits

@@ -100,11 +100,19 @@ TEST(PdfColumnSplit, CutsOrKeepsLines) {
       {"gap of 17 keeps",
        {make_line({make_run(50, 700, 100, "Left"), make_run(167, 700, 50, "Right")})},
        {"Left|Right"}},
-      {"overlapping runs cut by a step of 110 across x = 280",
-       {make_line({make_run(200, 700, 150, "Left"), make_run(310, 700, 50, "Right")})},
+      // A step of 110 across x = 280 cuts only over a gutter of 0.6 x the
+      // font size (6): a word space that crosses the middle is none.
+      {"a step of 110 across x = 280 over a gutter cuts",
+       {make_line({make_run(200, 700, 104, "Left"), make_run(310, 700, 50, "Right")})},
        {"Left", "Right"}},
       {"a step of 109 keeps",
-       {make_line({make_run(200, 700, 150, "Left"), make_run(309, 700, 50, "Right")})},
+       {make_line({make_run(200, 700, 103, "Left"), make_run(309, 700, 50, "Right")})},
+       {"Left|Right"}},
+      {"a word space across x = 280 keeps",
+       {make_line({make_run(200, 700, 105, "Left"), make_run(310, 700, 50, "Right")})},
+       {"Left|Right"}},
+      {"overlapping runs across x = 280 keep",
+       {make_line({make_run(200, 700, 150, "Left"), make_run(310, 700, 50, "Right")})},
        {"Left|Right"}},
       {"later pair wins on equal scores",
        {make_line({make_run(0, 700, 10, "A"), make_run(40, 700, 10, "B"), make_run(80, 700, 10, "C")})},
@@ -319,16 +327,17 @@ TEST(PdfReadingOrder, ColumnPairs) {
       {"two straddlers in ten band lines keep the columns",
        with_lines(two_columns(rows), {text_line(50, 655, 470, "Wide1"), text_line(50, 625, 470, "Wide2")}),
        two_straddlers},
-      {"three straddlers in eleven give up",
+      {"three straddlers in eleven: rows read between the full-width lines",
        with_lines(two_columns(rows), {text_line(50, 655, 470, "Wide1"), text_line(50, 625, 470, "Wide2"),
                                       text_line(50, 685, 470, "Wide3")}),
-       {"L700", "R700", "L670", "R670", "L640", "R640", "L610", "R610", "Wide1", "Wide2", "Wide3"}},
+       {"L700", "R700", "Wide3", "L670", "R670", "Wide1", "L640", "R640", "Wide2", "L610", "R610"}},
       {"full-width column lines across an ordinary gutter still read as columns",
        {text_line(72, 740, 300, "Title"), text_line(72, 700, 234, "L700"), text_line(318, 700, 234, "R700"),
         text_line(72, 670, 234, "L670"), text_line(318, 670, 234, "R670"), text_line(72, 640, 120, "L640"),
         text_line(318, 640, 234, "R640")},
        {"Title", "L700", "L670", "L640", "R700", "R670", "R640"}},
-      {"columns 89 apart on average are not columns", narrow_columns(139), {"L700", "R700", "L670", "R670"}},
+      {"columns 89 apart on average are no column pairs, but a gutter parts them", narrow_columns(139),
+       {"L700", "L670", "R700", "R670"}},
       {"columns 90 apart on average are", narrow_columns(140), {"L700", "L670", "R700", "R670"}},
   };
   for (const OrderCase& c : cases) EXPECT_EQ(order_texts(c.page), c.expected) << c.name;
@@ -336,7 +345,8 @@ TEST(PdfReadingOrder, ColumnPairs) {
 
 TEST(PdfReadingOrder, AbstractHeadingCutsTheTopGroup) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"ABSTRACT", {"L700", "R700", "L680", "R680", "L660", "ABSTRACT", "L620", "R660", "R640", "R620"}},
+      // The top group is read by its own columns.
+      {"ABSTRACT", {"L700", "L680", "R700", "R680", "L660", "ABSTRACT", "L620", "R660", "R640", "R620"}},
       {"Abstract.", {"L700", "L680", "L660", "Abstract.", "L620", "R700", "R680", "R660", "R640", "R620"}},
   };
   for (const auto& [heading, expected] : cases) {
@@ -346,18 +356,81 @@ TEST(PdfReadingOrder, AbstractHeadingCutsTheTopGroup) {
   }
 }
 
+// One column of lines at x, each named prefix + its row.
+std::vector<TextLine> column(float x, float width, const std::string& prefix, std::vector<float> ys) {
+  std::vector<TextLine> lines;
+  for (float y : ys) lines.push_back(text_line(x, y, width, prefix + std::to_string(static_cast<int>(y))));
+  return lines;
+}
+
+std::vector<TextLine> joined(std::vector<std::vector<TextLine>> parts) {
+  std::vector<TextLine> page;
+  for (std::vector<TextLine>& part : parts) page = with_lines(std::move(page), std::move(part));
+  return page;
+}
+
+// Lines read in the order of the page's white space: columns one after the
+// other wherever a gutter parts them, rows across where cells stand beside
+// their labels.
+TEST(PdfReadingOrder, WhiteSpaceStructure) {
+  const std::vector<float> rows = {700, 686, 672, 658};
+  const std::vector<float> three = {700, 686, 672};
+  const auto names = [](const std::string& prefix, const std::vector<float>& ys) {
+    std::vector<std::string> out;
+    for (float y : ys) out.push_back(prefix + std::to_string(static_cast<int>(y)));
+    return out;
+  };
+  const auto concat = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  std::vector<TextLine> contents;
+  std::vector<std::string> contents_order;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string title = "Chapter title " + std::to_string(i);
+    const std::string page = std::to_string(3 + 7 * i);
+    contents.push_back(text_line(72, rows[i], 150, title));
+    contents.push_back(text_line(520, rows[i], 10, page));
+    contents_order.insert(contents_order.end(), {title, page});
+  }
+  std::vector<TextLine> six;
+  std::vector<std::vector<std::string>> six_order;
+  for (int k = 0; k < 6; ++k) {
+    const std::string prefix = "item " + std::to_string(k) + ".";
+    six = with_lines(std::move(six), column(50 + 90 * static_cast<float>(k), 60, prefix, three));
+    six_order.push_back(names(prefix, three));
+  }
+  // A title, then two columns whose right one holds a block of three
+  // author lines beside a second block, then two columns of text.
+  const std::vector<OrderCase> cases = {
+      {"three columns read one after the other",
+       joined({column(50, 160, "first ", rows), column(230, 160, "second ", rows), column(410, 160, "third ", rows)}),
+       concat({names("first ", rows), names("second ", rows), names("third ", rows)})},
+      {"a column of page numbers reads row by row with its titles", contents, contents_order},
+      {"six columns of a list read down each column", six, concat(six_order)},
+      {"a title over two author blocks over two columns",
+       joined({{text_line(200, 760, 200, "The title of the paper")},
+               column(100, 80, "author one ", {730, 716}), column(350, 80, "author two ", {730, 716}),
+               column(50, 230, "left ", rows), column(320, 230, "right ", rows)}),
+       concat({{"The title of the paper"}, names("author one ", {730, 716}), names("author two ", {730, 716}),
+               names("left ", rows), names("right ", rows)})},
+  };
+  for (const OrderCase& c : cases) EXPECT_EQ(order_texts(c.page), c.expected) << c.name;
+}
+
 TEST(PdfReadingOrder, WideGutter) {
   const std::vector<float> rows = {700, 670, 640, 610};
   const std::vector<std::string> columns = {"L700", "L670", "L640", "L610", "R700", "R670", "R640", "R610"};
-  const std::vector<std::string> interleaved = {"L700", "R700", "L670", "R670",
-                                                "L640", "R640", "L610", "R610"};
   // Right column 90 below the left: the groups share 12 units, the mean height.
+  // Where the wide gap between centres gives up, the gutter in the page's
+  // white space still parts the columns.
   const std::vector<OrderCase> cases = {
       {"staggered rows split at the gutter", staggered_columns(rows, 15), columns},
       {"groups sharing the mean height", staggered_columns(rows, 90), columns},
-      {"groups sharing less than the mean height", staggered_columns(rows, 91), interleaved},
+      {"groups sharing less than the mean height", staggered_columns(rows, 91), columns},
       {"a clear gap of 15", staggered_columns(rows, 15, 265), columns},
-      {"a clear gap of 14", staggered_columns(rows, 15, 264), interleaved},
+      {"a clear gap of 14", staggered_columns(rows, 15, 264), columns},
   };
   for (const OrderCase& c : cases) EXPECT_EQ(order_texts(c.page), c.expected) << c.name;
 }

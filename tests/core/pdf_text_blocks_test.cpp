@@ -103,7 +103,7 @@ TEST(PdfTextBlocks, ScriptsOnMathematicalLines) {
         make_run(30, 103, 4, "3", 7)},
        "y = 10 3"},
       {"after a closed group", {make_run(0, 100, 25, "(x_i)"), make_run(25, 103, 4, "2", 7)}, "(x_i)^2"},
-      {"below the threshold", {make_run(0, 100, 5, "x"), make_run(5, 101.5f, 4, "+", 7)}, "x +"},
+      {"below the threshold: no mathematics", {make_run(0, 100, 5, "x"), make_run(5, 101.5f, 4, "+", 7)}, "x+"},
       {"not mathematical", {make_run(0, 100, 25, "word"), make_run(30, 103, 20, "note", 7)}, "word note"},
   };
   for (const Case& c : cases) EXPECT_EQ(text_of(make_line(c.runs)), c.expected) << c.name;
@@ -192,6 +192,22 @@ TEST(PdfTextBlocks, MergeWrappedLines) {
       {"too far below", {block_at("left", 0, 100), block_at("more", 0, 81)}, {"left", "more"}},
       {"above", {block_at("left", 0, 100), block_at("more", 0, 112)}, {"left", "more"}},
       {"same row", {block_at("left", 0, 100), block_at("more", 0, 100)}, {"left", "more"}},
+      // A paragraph goes on across a line in another size, at the top of
+      // the next column, and past a page number read between its parts.
+      {"a lowercase line in another size",
+       {block_at("the first line", 0, 100), block_at("goes on", 0, 88, "heading_3")},
+       {"the first line goes on"}},
+      {"the top of the next column",
+       {block_at("the left column ends", 0, 100), block_at("and the right goes on", 220, 400)},
+       {"the left column ends and the right goes on"}},
+      {"the next column starting lower", {block_at("the left column ends", 0, 100), block_at("more", 220, 80)},
+       {"the left column ends", "more"}},
+      {"a page number between",
+       {block_at("the left column ends", 0, 100), block_at("7", 100, 50), block_at("and goes on", 220, 400)},
+       {"the left column ends and goes on", "7"}},
+      {"a next column after a full stop",
+       {block_at("It ends.", 0, 100), block_at("and the right goes on", 220, 400)},
+       {"It ends.", "and the right goes on"}},
   };
   for (const Case& c : cases) EXPECT_EQ(texts(merge_wrapped_text_blocks(c.blocks)), c.expected) << c.name;
 }

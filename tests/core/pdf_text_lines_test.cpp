@@ -246,13 +246,16 @@ TEST(PdfTextLines, JoinRunsSpaced) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      // Word runs: threshold 0.1 x max(space width 2.5, 0.25 x size 10) = 0.25.
+      // Word runs: threshold 0.3 x max(space width 2.5, 0.25 x size 10) = 0.75,
+      // so a kerning gap inside a word split into runs is no space.
       {"word gap at the threshold",
-       {run_at(0, 100, 20, "Hello"), run_at(20.25f, 100, 20, "world")},
+       {run_at(0, 100, 20, "Hello"), run_at(20.75f, 100, 20, "world")},
        "Hello world"},
-      {"word gap below it", {run_at(0, 100, 20, "Hello"), run_at(20.2f, 100, 20, "world")}, "Helloworld"},
+      {"word gap below it", {run_at(0, 100, 20, "Hello"), run_at(20.7f, 100, 20, "world")}, "Helloworld"},
+      {"a kerned word split into runs", {run_at(0, 100, 20, "equi"), run_at(20.4f, 100, 20, "valent")},
+       "equivalent"},
       {"one long run makes the pair word-like",
-       {run_at(0, 100, 5, "a"), run_at(5.3f, 100, 20, "word")},
+       {run_at(0, 100, 5, "a"), run_at(5.8f, 100, 20, "word")},
        "a word"},
       {"trailing white space suppresses",
        {run_at(0, 100, 20, "Hello "), run_at(40, 100, 20, "world")},
@@ -260,10 +263,11 @@ TEST(PdfTextLines, JoinRunsSpaced) {
       {"leading white space suppresses",
        {run_at(0, 100, 20, "Hello"), run_at(40, 100, 20, " world")},
        "Hello world"},
-      {"overlap past 0.6 x space width is a space",
-       {run_at(0, 100, 20, "abc"), run_at(18.4f, 100, 20, "def")},
+      // Overlap: a space only beyond half the font size (5).
+      {"overlap past half the font size is a space",
+       {run_at(0, 100, 20, "abc"), run_at(14.9f, 100, 20, "def")},
        "abc def"},
-      {"a small overlap is not", {run_at(0, 100, 20, "abc"), run_at(18.6f, 100, 20, "def")}, "abcdef"},
+      {"a smaller overlap is kerning", {run_at(0, 100, 20, "abc"), run_at(15.1f, 100, 20, "def")}, "abcdef"},
       {"empty runs are skipped",
        {run_at(0, 100, 20, "ab"), run_at(100, 50, 5, ""), run_at(20.1f, 100, 20, "cd")},
        "abcd"},
@@ -271,15 +275,20 @@ TEST(PdfTextLines, JoinRunsSpaced) {
       // Glyph pairs outside statistics mode: 0.4 x 2.5 = 1.0.
       {"glyphs outside statistics mode", glyphs("abc", {0.9f, 0.5f}), "abc"},
       {"glyph gap of 1.0", glyphs("ab", {1.0f}), "a b"},
-      // Vertical threshold 0.18 x 10 = 1.8.
-      {"baseline jump makes a space", {run_at(0, 100, 5, "x"), run_at(5, 101.8f, 5, "2")}, "x 2"},
-      {"smaller jump does not", {run_at(0, 100, 5, "x"), run_at(5, 101.7f, 5, "2")}, "x2"},
-      {"word runs jumping baseline", {run_at(0, 100, 20, "word"), run_at(20, 98, 20, "sub")}, "word sub"},
-      // Digit pairs use the glyph threshold: 0.5 < 1.0, though 0.5 >= 0.25.
+      // A baseline shift (0.18 x 10 = 1.8 or more) alone is no space; glyphs
+      // stacked over each other by more than 0.1 x the size stay apart.
+      {"a baseline jump alone is no space", {run_at(0, 100, 5, "x"), run_at(5, 101.8f, 5, "2")}, "x2"},
+      {"a word set lower right after another", {run_at(0, 100, 20, "word"), run_at(20, 98, 20, "sub")},
+       "wordsub"},
+      {"a shifted word after a gap", {run_at(0, 100, 20, "word"), run_at(22, 98, 20, "sub")}, "word sub"},
+      {"stacked scripts stay apart",
+       {run_at(0, 100, 5, "x"), run_at(5, 103, 4, "2", 7), run_at(5, 97, 4, "i", 7)},
+       "x2 i"},
+      // Digit pairs use the glyph threshold: 0.8 < 1.0, though 0.8 >= 0.75.
       {"digit pair outside statistics mode",
-       {run_at(0, 100, 10, "12"), run_at(10.5f, 100, 10, "34")},
+       {run_at(0, 100, 10, "12"), run_at(10.8f, 100, 10, "34")},
        "1234"},
-      {"letter pair with the same gap", {run_at(0, 100, 10, "ab"), run_at(10.5f, 100, 10, "cd")}, "ab cd"},
+      {"letter pair with the same gap", {run_at(0, 100, 10, "ab"), run_at(10.8f, 100, 10, "cd")}, "ab cd"},
       // Statistics mode: gaps 0.2 0.2 0.5 0.2 0.2, median 0.2, T = clamp(0.36, 0.2, 1.0).
       {"glyph statistics find the word gap", glyphs("Thecat", {0.2f, 0.2f, 0.5f, 0.2f, 0.2f}), "The cat"},
       // Gaps 0.2 0.6 0.2 0.6: the upper median 0.6 gives T = 1.0, so no space.
@@ -291,6 +300,12 @@ TEST(PdfTextLines, JoinRunsSpaced) {
        "123456 78"},
       // T is clamped up to 0.08 x 2.5 = 0.2 when the median gap is tiny.
       {"T never below 0.08 x space width", glyphs("abcd", {0.05f, 0.05f, 0.19f}), "abcd"},
+      // Letter-spaced text: even gaps under 0.8 x the space width (2.0) part
+      // letters, a gap past 1.5 x their median parts words.
+      {"letter-spaced heading", glyphs("SUMMARY", {1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f}), "SUMMARY"},
+      {"letter-spaced words", glyphs("THEEND", {1.5f, 1.5f, 4.5f, 1.5f, 1.5f}), "THE END"},
+      {"letters a space apart stay apart", glyphs("cdefg", {2.5f, 2.5f, 2.5f, 2.5f}), "c d e f g"},
+      {"two letters are no spacing", glyphs("ab", {1.5f}), "a b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

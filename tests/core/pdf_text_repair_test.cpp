@@ -53,7 +53,9 @@ TEST(PdfTextRepair, CleanLineMergesTokensIntoWords) {
       {"state - of - the - art", "state-of-the-art"},
       {"state \u2010 of", "state-of"},
       {"- lead", "- lead"},
-      {"s t r e n g t h", "strength"},
+      // Letters set apart in the text itself stay apart: only the runs' gaps
+      // can show letter spacing.
+      {"s t r e n g t h", "s t r e n g t h"},
       {"a dog", "a dog"},
       {"x- y- z", "x-y-z"},
       {"word , next .", "word, next."},
@@ -67,7 +69,7 @@ TEST(PdfTextRepair, CleanLineMergesTokensIntoWords) {
       {"don ' t", "don't"},
       {"the end .", "the end."},
       {"we pro posed", "we proposed"},
-      {"is x y", "is xy"},
+      {"is x y", "is x y"},
       {"a well- known", "a well-known"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(clean_pdf_line_text(c.input), c.expected) << c.input;
@@ -96,8 +98,8 @@ TEST(PdfTextRepair, CleanLineMendsBrokenWordsOnlyAsWholeWords) {
 TEST(PdfTextRepair, CleanLineRewritesMathematicsOnlyInMathLines) {
   const std::vector<TextCase> cases = {
       {"x i \u2264 n", "x_i \\leq n"},
-      // Without a sign the spaced letters merge and no subscript is made.
-      {"x i and n", "xi and n"},
+      // Without a sign no subscript is made and the letters stay apart.
+      {"x i and n", "x i and n"},
       {"a 6 = b", "a \\neq b"},
       {"t init \u2265 N10", "t_{\\text{init}} \\geq N_10"},
       {"max \u03BB \u2208 \u0393", "max \\lambda \\in \\Gamma"},
@@ -114,9 +116,10 @@ TEST(PdfTextRepair, MathNotationRepair) {
       {"a \u0338= b \u2264 c", "a \\neq b \\leq c"},
       {"x i \u2264 n", "x_i \\leq n"},
       {"x i and n", "x i and n"},
-      {"over Fq", "over \\mathbb{F}_q"},
+      {"x \u2208 Fq", "x \\in \\mathbb{F}_q"},
+      {"over Fq", "over Fq"},
       {"\u0003 \u2264 1", "\\Lambda \\leq 1"},
-      {"\u00C2\u00B7 x", "\\cdot x"},
+      {"a \u00C2\u00B7 x", "a \\cdot x"},
       {"x _1 \u2192 y", "x_1 \\to y"},
       {"a\u0007b  c", "a b c"},
   };
@@ -154,6 +157,34 @@ TEST(PdfTextRepair, LooksLikeMathNotation) {
       {"", false},
   };
   for (const FlagCase& c : cases) EXPECT_EQ(looks_like_pdf_math_notation(c.input), c.expected) << c.input;
+}
+
+// The characters of prose stay as they are; LaTeX is written only for lines
+// that are mathematics.
+TEST(PdfTextRepair, CleanLineKeepsProseCharacters) {
+  const std::vector<TextCase> cases = {
+      {"The constant \u03C4 sets how fast the signal decays", "The constant \u03C4 sets how fast the signal decays"},
+      {"Getting Started . . . . . . . . . 3", "Getting Started . . . . . . . . . 3"},
+      {"Index entries, 3, 5, . . . , 12", "Index entries, 3, 5, . . ., 12"},
+      {"Getting Started......... 3", "Getting Started......... 3"},
+      {"Debian \u00B7 Ubuntu \u00B7 Mint", "Debian \u00B7 Ubuntu \u00B7 Mint"},
+      {"Click File \u2192 Save to keep it", "Click File \u2192 Save to keep it"},
+      {"the costs rise as x \u2264 n for every item in the list",
+       "the costs rise as x \u2264 n for every item in the list"},
+      {"x \u2264 n for all i", "x \\leq n for all i"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(clean_pdf_line_text(c.input), c.expected) << c.input;
+}
+
+TEST(PdfTextRepair, IsMathText) {
+  const std::vector<FlagCase> cases = {
+      {"x i \u2264 n", true},       {"a 6 = b", true},           {"a_1,...,a_n", true},
+      {"f(x) = y + 1", true},        {"a \u0338= b", true},      {"\u03B8 \u2208 \u0398", true},
+      {"plain words", false},        {"wait...", false},          {"\u03C4 is a constant", false},
+      {"well-known", false},         {"price = cost", false},     {"x \u2264", false},
+      {"one two three four x = 1", false},
+  };
+  for (const FlagCase& c : cases) EXPECT_EQ(is_pdf_math_text(c.input), c.expected) << c.input;
 }
 
 TEST(PdfTextRepair, StripControlGlyphs) {

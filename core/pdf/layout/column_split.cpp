@@ -1,6 +1,9 @@
 // Cutting lines that hold two columns. A line is cut where a right-hand
 // column starts in the tight band just right of the page middle (when the page
-// shows that band on several lines), else at its widest gap. Mathematics is
+// shows that band on several lines), else at its widest gap, which must be a
+// gutter: a word space that happens to cross the page middle is none. Any
+// part is cut again where the page shows a gutter that several lines leave
+// free, so rows of three or more columns come apart. Mathematics is
 // cut only where an algorithm or a numbered step opens the line, and a label
 // followed by a row of figures stays whole for table detection.
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "core/pdf/layout/layout_math.hpp"
+#include "core/pdf/layout/page_gutters.hpp"
 #include "core/pdf/layout/text_lines.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -31,10 +35,14 @@ constexpr float kBandMinGap = -35;               // runs may overlap at the cut 
 constexpr std::size_t kBandMinColumnBytes = 18;  // trimmed text of the right-hand column
 constexpr std::size_t kPageMinBandLines = 2;
 
-// Wide cut: a gap between two runs, or a step across the page middle.
+// Wide cut: a gap between two runs, or a step across the page middle with a
+// real gutter in it: a gap of at least kStepMinGutter x the font size (more
+// than a stretched word space; columns stand half an em apart or more), or a
+// right-hand run that starts where the page's other rows start a column.
 constexpr float kWideMinGap = 18;
 constexpr float kPageMiddleX = 280;
 constexpr float kWideMinStep = 110;
+constexpr float kStepMinGutter = 0.6f;
 
 // Short tokens in the right margin before the band move to the right column.
 constexpr std::size_t kMarginalTokenMaxChars = 2;
@@ -107,7 +115,7 @@ struct WideCut {
   float step = 0;
 };
 
-std::optional<WideCut> find_wide_cut(std::span<const TextRun> runs) {
+std::optional<WideCut> find_wide_cut(std::span<const TextRun> runs, const detail::PageGutters& gutters) {
   std::optional<WideCut> best;
   float best_score = 0;
   for (std::size_t k = 1; k < runs.size(); ++k) {
@@ -115,8 +123,10 @@ std::optional<WideCut> find_wide_cut(std::span<const TextRun> runs) {
     const TextRun& current = runs[k];
     const float gap = current.x - (previous.x + previous.width);
     const float step = current.x - previous.x;
+    const float gutter = kStepMinGutter * max_ignoring_nan(previous.font_size, current.font_size);
     const bool qualifies =
-        gap >= kWideMinGap || (current.x > kPageMiddleX && previous.x < kPageMiddleX && step >= kWideMinStep);
+        gap >= kWideMinGap || (current.x > kPageMiddleX && previous.x < kPageMiddleX && step >= kWideMinStep &&
+                               (gap >= gutter || gutters.is_column_edge(current.x)));
     if (!qualifies) continue;
     const float score = max_ignoring_nan(gap, step);
     // On equal scores the later pair wins.
@@ -143,8 +153,9 @@ bool moves_to_wide_index(std::span<const TextRun> runs, const WideCut& wide, std
 }
 
 // The index of the first run of the right part, if the line is to be cut.
-std::optional<std::size_t> cut_index(std::span<const TextRun> runs, std::optional<std::size_t> band) {
-  const std::optional<WideCut> wide = find_wide_cut(runs);
+std::optional<std::size_t> cut_index(std::span<const TextRun> runs, std::optional<std::size_t> band,
+                                     const detail::PageGutters& gutters) {
+  const std::optional<WideCut> wide = find_wide_cut(runs, gutters);
   if (!band) {
     if (has_math_run(runs) || !wide) return std::nullopt;
     return wide->index;
@@ -200,6 +211,21 @@ TextLine line_from_runs(std::span<const TextRun> runs) {
   return line;
 }
 
+// The runs cut at every gap that holds a gutter of the page, appended to
+// parts in x order.
+void cut_at_page_gutters(std::span<const TextRun> runs, const detail::PageGutters& gutters,
+                         std::vector<std::span<const TextRun>>& parts) {
+  std::size_t start = 0;
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    const float end = runs[k - 1].x + runs[k - 1].width;
+    if (gutters.crosses_gutter(end, runs[k].x)) {
+      parts.push_back(runs.subspan(start, k - start));
+      start = k;
+    }
+  }
+  parts.push_back(runs.subspan(start));
+}
+
 }  // namespace
 
 bool allows_math_column_split(std::span<const TextRun> runs, std::size_t index) {
@@ -242,6 +268,7 @@ std::vector<TextLine> split_wide_text_lines(std::vector<TextLine> lines) {
     band_lines += bands.back().has_value();
   }
   const bool page_has_band = band_lines >= kPageMinBandLines;
+  const detail::PageGutters gutters(lines);
 
   std::vector<TextLine> result;
   result.reserve(lines.size());
@@ -253,16 +280,30 @@ std::vector<TextLine> split_wide_text_lines(std::vector<TextLine> lines) {
     }
     const RunsByX sorted = runs_sorted_by_x(line.runs);
     const std::span<const TextRun> runs = sorted.runs();
-    const std::optional<std::size_t> cut = cut_index(runs, page_has_band ? bands[i] : std::nullopt);
-    if (!cut || *cut == 0 || *cut >= runs.size() ||
-        is_label_with_figures(runs.first(*cut), runs.subspan(*cut))) {
+    const std::optional<std::size_t> band = page_has_band ? bands[i] : std::nullopt;
+    std::optional<std::size_t> cut = cut_index(runs, band, gutters);
+    if (cut && (*cut == 0 || *cut >= runs.size())) cut.reset();
+    if (cut && is_label_with_figures(runs.first(*cut), runs.subspan(*cut))) {
       result.push_back(std::move(line));
       continue;
     }
-    TextLine left = line_from_runs(runs.first(*cut));
-    TextLine right = line_from_runs(runs.subspan(*cut));
-    result.push_back(std::move(left));
-    result.push_back(std::move(right));
+    // Past the cut above, a row of several columns is cut at each gutter
+    // the page shows; a cut at the tight band stays as it is (it already
+    // took the short tokens in the gutter to the right-hand column).
+    std::vector<std::span<const TextRun>> parts;
+    if (cut && band) {
+      parts = {runs.first(*cut), runs.subspan(*cut)};
+    } else if (cut) {
+      cut_at_page_gutters(runs.first(*cut), gutters, parts);
+      cut_at_page_gutters(runs.subspan(*cut), gutters, parts);
+    } else {
+      cut_at_page_gutters(runs, gutters, parts);
+    }
+    if (parts.size() == 1) {
+      result.push_back(std::move(line));
+      continue;
+    }
+    for (const std::span<const TextRun> part : parts) result.push_back(line_from_runs(part));
   }
   return result;
 }

@@ -1,8 +1,10 @@
 // Reading order of a page's lines. Two-column pages are recognised first by
 // lines that pair up across a gutter on shared rows (with a top group for
 // titles and abstracts and a bottom group for page numbers and footnotes),
-// then by one wide gap between line centres; anything else keeps the order the
-// lines came in.
+// then by one wide gap between line centres. Each group they make is read by
+// its own white space, so author blocks, a third column or a list inside a
+// group keep their order; a page neither recognises is read by its white
+// space as a whole.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "core/pdf/layout/column_pairs.hpp"
 #include "core/pdf/layout/layout_math.hpp"
 #include "core/pdf/layout/text_lines.hpp"
+#include "core/pdf/layout/whitespace_order.hpp"
 
 namespace scrivex_core::pdf {
 namespace {
@@ -38,22 +41,24 @@ constexpr std::size_t kStraddlerShareDivisor = 4;
 // Below the band by this many of its own heights, a line may join the bottom group.
 constexpr float kBelowBandHeights = 1.8f;
 constexpr std::size_t kMaxPageNumberBytes = 4;
+// Members narrower than this share of the members' median width do not
+// raise the top of the columns' band.
+constexpr float kMinBandMemberWidthShare = 0.4f;
 // Small print: a mean font size of at most this, and more than a page number's bytes.
+// Small print is also smaller than the page's body text, by this share:
+// body text set at 10 points or less is no footnote.
 constexpr float kMaxSmallPrintFontSize = 10;
+constexpr float kMaxSmallPrintBodyShare = 0.9f;
 
 // Gutter: consecutive line centres at least this far apart, groups sharing
 // rows for at least the mean line height, and this clear gap between them.
 constexpr float kMinGutterCentreGap = 90;
 constexpr float kMinGutterGap = 15;
 
-// y descending (top of the page first), then x ascending, in total order.
+// A group read by its white space: top down (y descending, then x
+// ascending) where it has no gutter.
 void sort_for_reading(LineOrder& order) {
-  std::stable_sort(order.begin(), order.end(), [](const TextLine* a, const TextLine* b) {
-    const std::int32_t ya = total_order_key(a->bbox.y);
-    const std::int32_t yb = total_order_key(b->bbox.y);
-    if (ya != yb) return ya > yb;
-    return total_less(a->bbox.x, b->bbox.x);
-  });
+  detail::order_by_whitespace(order);
 }
 
 float mean_x(const LineOrder& lines) {
@@ -90,7 +95,7 @@ bool is_abstract_heading(const TextLine& line) {
 }
 
 // Page numbers and small print (footnotes) below the columns.
-bool belongs_to_bottom_group(const TextLine& line) {
+bool belongs_to_bottom_group(const TextLine& line, float small_print_size) {
   const std::string text = text_line_plain_text(line);
   const bool page_number = !text.empty() && text.size() <= kMaxPageNumberBytes &&
                            text.find_first_not_of("0123456789") == std::string::npos;
@@ -98,7 +103,7 @@ bool belongs_to_bottom_group(const TextLine& line) {
   float size_sum = 0;
   for (const TextRun& run : line.runs) size_sum += run.font_size;
   const float mean_size = size_sum / static_cast<float>(line.runs.size());
-  return mean_size <= kMaxSmallPrintFontSize && text.size() > kMaxPageNumberBytes;
+  return mean_size <= small_print_size && text.size() > kMaxPageNumberBytes;
 }
 
 // The vertical extent of the column pair members, by box bottoms.
@@ -107,21 +112,33 @@ struct Band {
   float high = 0;
 };
 
-Band member_band(std::span<const TextLine> lines, const detail::ColumnPairMembers& members) {
-  Band band{lines[members.left.front()].bbox.y, lines[members.left.front()].bbox.y};
-  for (const std::vector<std::size_t>* set : {&members.left, &members.right}) {
-    for (std::size_t i : *set) {
-      band.low = min_ignoring_nan(band.low, lines[i].bbox.y);
-      band.high = max_ignoring_nan(band.high, lines[i].bbox.y);
-    }
-  }
-  return band;
-}
-
 // The upper median of values, in total order.
 float upper_median(std::vector<float> values) {
   std::stable_sort(values.begin(), values.end(), total_less);
   return values[values.size() / 2];
+}
+
+// The band's top is set by members of column width only: short lines side
+// by side above the columns (author blocks, a row of names) pair up too, but
+// belong with the title above the columns.
+Band member_band(std::span<const TextLine> lines, const detail::ColumnPairMembers& members) {
+  std::vector<float> widths;
+  for (const std::vector<std::size_t>* set : {&members.left, &members.right}) {
+    for (std::size_t i : *set) widths.push_back(lines[i].bbox.width);
+  }
+  const float min_width = kMinBandMemberWidthShare * upper_median(widths);
+  Band band{lines[members.left.front()].bbox.y, lines[members.left.front()].bbox.y};
+  bool high_set = false;
+  for (const std::vector<std::size_t>* set : {&members.left, &members.right}) {
+    for (std::size_t i : *set) {
+      const ir::BBox& box = lines[i].bbox;
+      band.low = min_ignoring_nan(band.low, box.y);
+      if (!(box.width >= min_width)) continue;
+      band.high = high_set ? max_ignoring_nan(band.high, box.y) : box.y;
+      high_set = true;
+    }
+  }
+  return band;
 }
 
 // The middle of the gutter: halfway between where the left members typically
@@ -170,13 +187,17 @@ std::optional<LineOrder> order_by_column_pairs(std::span<const TextLine> lines) 
   const float split_x = (left_mean + right_mean) / 2;
   if (band_has_many_straddlers(lines, band, gutter_x(lines, members))) return std::nullopt;
 
+  const float body_size = body_font_size(lines);
+  const float small_print_size =
+      body_size > 0 ? min_ignoring_nan(kMaxSmallPrintFontSize, kMaxSmallPrintBodyShare * body_size)
+                    : kMaxSmallPrintFontSize;
   LineOrder top, left, right, bottom;
   for (const TextLine& line : lines) {
     const ir::BBox& box = line.bbox;
     const bool below_band = box.y < band.low - kBelowBandHeights * box.height;
     if ((cut && box.y > *cut) || box.y > band.high + box.height) {
       top.push_back(&line);
-    } else if (below_band && belongs_to_bottom_group(line)) {
+    } else if (below_band && belongs_to_bottom_group(line, small_print_size)) {
       bottom.push_back(&line);
     } else if (split_x > box.x) {
       left.push_back(&line);
@@ -185,6 +206,7 @@ std::optional<LineOrder> order_by_column_pairs(std::span<const TextLine> lines) 
     }
   }
   if (left.size() < kMinColumnLines || right.size() < kMinColumnLines) return std::nullopt;
+  if (detail::reads_as_rows(left, right)) return std::nullopt;
 
   LineOrder result;
   result.reserve(lines.size());
@@ -249,6 +271,7 @@ std::optional<LineOrder> order_by_gutter(std::span<const TextLine> lines) {
     first_right = max_ignoring_nan(first_right, line->bbox.x + line->bbox.width);
   }
   if (!(second_left - first_right >= kMinGutterGap)) return std::nullopt;
+  if (detail::reads_as_rows(first, second)) return std::nullopt;
 
   LineOrder result;
   result.reserve(n);
@@ -266,6 +289,7 @@ std::vector<const TextLine*> text_lines_in_reading_order(std::span<const TextLin
   LineOrder order;
   order.reserve(lines.size());
   for (const TextLine& line : lines) order.push_back(&line);
+  if (lines.size() >= kMinOrderedLines) detail::order_by_whitespace(order);
   return order;
 }
 

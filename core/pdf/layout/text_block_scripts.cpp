@@ -1,7 +1,6 @@
 #include "core/pdf/layout/text_block_scripts.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -27,35 +26,33 @@ constexpr float kScriptOffsetFraction = 0.25f;
 constexpr float kScriptOffsetFloor = 2.0f;
 constexpr float kScriptOffsetCap = 4.0f;
 
-// Signs whose presence makes the line mathematical (UTF-8).
-constexpr std::array<std::string_view, 17> kMathSigns = {"*",
-                                                         "+",
-                                                         "=",
-                                                         "^",
-                                                         "_",
-                                                         "\xC3\x97",
-                                                         "\xCE\xA3",
-                                                         "\xCE\xB8",
-                                                         "\xCE\xBB",
-                                                         "\xCF\x81",
-                                                         "\xCF\x84",
-                                                         "\xE2\x88\x88",
-                                                         "\xE2\x88\x91",
-                                                         "\xE2\x88\x92",
-                                                         "\xE2\x89\xA0",
-                                                         "\xE2\x89\xA4",
-                                                         "\xE2\x89\xA5"};
+// Letters a script may hold outside a line of mathematics.
+constexpr std::size_t kMaxScriptLetters = 2;
 
 constexpr std::string_view kPrime = "\xE2\x80\xB2";  // U+2032
 
-bool has_math_sign(std::span<const TextRun> runs) {
+std::string joined_with_spaces(std::span<const TextRun> runs) {
   std::string joined;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (i > 0) joined.push_back(' ');
     joined += runs[i].text;
   }
-  return std::any_of(kMathSigns.begin(), kMathSigns.end(),
-                     [&](std::string_view sign) { return joined.find(sign) != std::string::npos; });
+  return joined;
+}
+
+// A script no word or logo holds: digits and signs with at most
+// kMaxScriptLetters letters, all lowercase ("2", "n+1", "ij"); the small
+// capital of a logo or a word set lower stays text.
+bool is_unmistakable_script(std::string_view text) {
+  if (!is_math_script_text(text)) return false;
+  std::size_t letters = 0;
+  bool upper = false;
+  util::for_each_char(text, [&](char32_t c) {
+    if (!is_letter(c)) return;
+    ++letters;
+    upper = upper || !util::is_lowercase(c);
+  });
+  return letters <= kMaxScriptLetters && !upper;
 }
 
 bool is_opening_bracket(char c) {
@@ -81,7 +78,7 @@ bool has_shifted_script_pair(std::span<const TextRun> runs) {
     const float shift = std::fabs(base.baseline - script.baseline);
     const float size = max_ignoring_nan(base.font_size, script.font_size);
     if (!(shift >= kScriptShiftFraction * size)) continue;
-    if (is_script_base(base.text) && is_math_script_text(util::trim(script.text))) return true;
+    if (is_script_base(base.text) && is_unmistakable_script(util::trim(script.text))) return true;
   }
   return false;
 }
@@ -186,7 +183,10 @@ std::string text_with_scripts(std::span<const TextRun> runs, float largest) {
 }  // namespace
 
 bool is_mathematical_line(std::span<const TextRun> runs) {
-  return has_math_sign(runs) || has_shifted_script_pair(runs);
+  // Scripts in a line of prose are footnote marks and the like, read as the
+  // text they are.
+  const std::string joined = joined_with_spaces(runs);
+  return is_pdf_math_text(joined) || (has_shifted_script_pair(runs) && !is_pdf_prose_text(joined));
 }
 
 std::string raw_line_text(std::span<const TextRun> runs) {

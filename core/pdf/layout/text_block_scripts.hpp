@@ -10,8 +10,9 @@
 
 namespace scrivex_core::pdf::detail {
 
-// Whether the line carries mathematical signs, or a single letter or digit
-// followed by a shifted script-like run. `runs` are in x order.
+// Whether the line's text is mathematics (is_pdf_math_text), or a single
+// letter or digit is followed by a shifted run that can only be a script.
+// `runs` are in x order.
 bool is_mathematical_line(std::span<const TextRun> runs);
 
 // The line text before cleaning; `runs` are in x order. Example: runs "x"

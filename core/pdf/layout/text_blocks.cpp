@@ -29,6 +29,13 @@ constexpr float kHeading3Ratio = 1.12f;
 // line heights, and its left edge within this many units of the previous one.
 constexpr float kWrapMaxLineHeights = 1.8f;
 constexpr float kWrapMaxIndent = 18.0f;
+// The top of the next column: a block that starts right of this share of
+// the previous block's width (run widths are estimates, so not right of its
+// edge) and lies above its top.
+constexpr float kNextColumnShift = 0.5f;
+// A page number (at most this many digits) read between two parts of one
+// paragraph does not end it.
+constexpr std::size_t kMaxPageNumberDigits = 4;
 
 // The font size of the run with the most characters (the later on a tie);
 // runs without a positive size are ignored; 0 without any.
@@ -88,13 +95,35 @@ bool is_wrap_position(const ir::BBox& previous, const ir::BBox& current) {
   return drop > 0 && drop <= limit && std::fabs(previous.x - current.x) <= kWrapMaxIndent;
 }
 
+// Whether B starts the next column where P's column ended.
+bool is_next_column_position(const ir::BBox& previous, const ir::BBox& current) {
+  return current.x >= previous.x + kNextColumnShift * previous.width && current.y > previous.y + previous.height;
+}
+
+// Where P ends: its last line (a paragraph that went on in the next column
+// has a box over both), else its box.
+const ir::BBox& last_line_box(const ir::TextBlock& block) {
+  if (!block.lines.empty() && block.lines.back().bbox) return *block.lines.back().bbox;
+  return *block.bbox;
+}
+
 bool continues(const ir::TextBlock& previous, const ir::TextBlock& current) {
-  if (!previous.bbox || !current.bbox || !is_wrap_position(*previous.bbox, *current.bbox)) return false;
+  if (!previous.bbox || !current.bbox) return false;
+  const ir::BBox& end = last_line_box(previous);
+  const bool wraps = is_wrap_position(end, *current.bbox);
+  if (!wraps && !is_next_column_position(end, *current.bbox)) return false;
   const bool lowercase_next = starts_with_lowercase(current.text);
   if (!previous.text.empty() && previous.text.back() == '-' && lowercase_next) return true;
   const bool both_steps = starts_with_numbered_step(previous.text) && starts_with_numbered_step(current.text);
-  return !both_steps && previous.kind == "paragraph" && current.kind == "paragraph" && lowercase_next &&
-         !ends_with_sentence_stop(previous.text);
+  // The kind of B does not count: a line of a paragraph whose longest run is
+  // an inline span in another size is no heading when it goes on in lowercase.
+  return !both_steps && previous.kind == "paragraph" && lowercase_next && !ends_with_sentence_stop(previous.text);
+}
+
+bool is_page_number(const ir::TextBlock& block) {
+  const std::string_view text = util::trim(block.text);
+  return !text.empty() && text.size() <= kMaxPageNumberDigits &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 void merge_into(ir::TextBlock& previous, ir::TextBlock&& current) {
@@ -138,7 +167,9 @@ std::vector<ir::TextBlock> merge_wrapped_text_blocks(std::vector<ir::TextBlock> 
   std::vector<ir::TextBlock> merged;
   merged.reserve(blocks.size());
   for (ir::TextBlock& block : blocks) {
-    if (!merged.empty() && continues(merged.back(), block)) {
+    if (merged.size() >= 2 && is_page_number(merged.back()) && continues(merged[merged.size() - 2], block)) {
+      merge_into(merged[merged.size() - 2], std::move(block));
+    } else if (!merged.empty() && continues(merged.back(), block)) {
       merge_into(merged.back(), std::move(block));
     } else {
       merged.push_back(std::move(block));

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/pdf/layout/accents.hpp"
 #include "core/pdf/layout/layout_math.hpp"
 #include "core/pdf/layout/text_repair.hpp"
 #include "core/util/unicode.hpp"
@@ -88,6 +89,7 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
   std::vector<TextLine> lines;
   for (const GroupingKey& key : order) {
     TextRun& run = runs[key.index];
+    detail::compose_accents_in_run(run.text);
     if (!lines.empty()) {
       TextLine& last = lines.back();
       if (std::fabs(last.baseline - run.baseline) <= kSameLineBaselineDistance) {

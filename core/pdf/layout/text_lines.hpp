@@ -62,7 +62,8 @@ std::string text_line_plain_text(const TextLine& line);
 // Whether the run's repaired text looks like mathematics.
 bool is_math_run(const TextRun& run);
 
-// Cuts lines that hold two columns; each line is kept or cut in two, once.
+// Cuts lines that hold two or more columns at their gutters; a line without
+// one is kept as it is.
 std::vector<TextLine> split_wide_text_lines(std::vector<TextLine> lines);
 
 // The index of the first run of a right-hand column in a tight band, if any.

@@ -253,11 +253,6 @@ bool is_attaching_punctuation(std::string_view token) {
 
 bool is_hyphen_token(std::string_view token) { return token == "-" || token == "\u2010" || token == "\u2011"; }
 
-bool is_spaced_letter(std::string_view token) {
-  if (token.size() == 1) return is_ascii_letter(token[0]);
-  return token.size() == 2 && is_ascii_letter(token[0]) && token[1] == '-';
-}
-
 bool contains_ascii_alnum(std::string_view text) {
   for (const char c : text) {
     if (is_ascii_alnum(c)) return true;
@@ -324,20 +319,23 @@ std::vector<std::string_view> normalized_tokens(std::string_view text, std::vect
 // full walk to decide.
 bool merge_keeps_plain_line(std::string_view text) {
   std::string_view previous;
-  bool previous_spaced_letter = false;
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = text.find(' ', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view token = text.substr(start, end - start);
     if (is_attaching_punctuation(token) || token == "'" || token == "-") return false;
     if (!previous.empty() && (previous.back() == '-' || is_split_word_pair(previous, token))) return false;
-    const bool spaced_letter = is_spaced_letter(token);
-    if (spaced_letter && previous_spaced_letter) return false;
     previous = token;
-    previous_spaced_letter = spaced_letter;
     start = end + 1;
   }
   return true;
+}
+
+// A full stop beside another one: the dot leaders of a table of contents or
+// an index, kept apart as they were set.
+bool is_leader_dot(const std::vector<std::string_view>& tokens, std::size_t i) {
+  if (tokens[i] != ".") return false;
+  return (i + 1 < tokens.size() && tokens[i + 1] == ".") || (i > 0 && tokens[i - 1] == ".");
 }
 
 // Returns how many tokens from i on were consumed by the first merge rule that fits.
@@ -345,7 +343,7 @@ std::size_t merge_token(WordJoiner& words, const std::vector<std::string_view>& 
   const std::string_view token = tokens[i];
   const bool has_next = i + 1 < tokens.size();
   if (words.has_word()) {
-    if (is_attaching_punctuation(token)) {
+    if (is_attaching_punctuation(token) && !is_leader_dot(tokens, i)) {
       words.append(token);
       return 1;
     }
@@ -358,13 +356,6 @@ std::size_t merge_token(WordJoiner& words, const std::vector<std::string_view>& 
       words.append(token);
       return 1;
     }
-  }
-  std::size_t run = 0;
-  while (i + run < tokens.size() && is_spaced_letter(tokens[i + run])) ++run;
-  if (run >= 2) {
-    words.start_word(tokens[i]);
-    for (std::size_t k = 1; k < run; ++k) words.append(tokens[i + k]);
-    return run;
   }
   words.start_word(token);
   return 1;

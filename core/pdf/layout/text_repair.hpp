@@ -1,7 +1,8 @@
 // Repairs of text decoded from PDF fonts: mojibake (UTF-8 read as Latin-1 or
 // Windows-1252), ligatures, C1 code points, TeX control glyphs, words split by
-// spurious spaces, letters spaced out one by one, and mathematics rewritten as
-// LaTeX. Pure text-to-text functions: they never fail, and empty input gives
+// spurious spaces, and mathematics rewritten as LaTeX. Letters spaced out one
+// by one are joined where the runs' gaps show it (join_runs_spaced), not here:
+// text alone cannot tell them from single letters set apart on purpose. Pure text-to-text functions: they never fail, and empty input gives
 // empty output. Letters are ASCII letters or Unicode Alphabetic characters;
 // digits are ASCII 0 to 9; tokens are maximal runs of non-white-space.
 #pragma once
@@ -17,12 +18,13 @@ namespace scrivex_core::pdf {
 std::string normalize_pdf_token(std::string_view text);
 
 // Repairs the text of a line or table cell: normalises each token, merges
-// punctuation, hyphenated compounds and spaced letters into words, mends a few
+// punctuation and hyphenated compounds into words, mends a few
 // known broken words and rewrites mathematics. The result is single-spaced.
 std::string clean_pdf_line_text(std::string_view text);
 
 // Rewrites mathematics as LaTeX ("x i ≤ n" gives "x_i \leq n") when the text
-// looks like mathematics; in every case strips control characters. Single-spaced.
+// is mathematics (is_pdf_math_text); in every case strips control characters.
+// Single-spaced.
 std::string repair_pdf_math_notation(std::string_view text);
 
 // Replaces control characters (C0 except TAB, LF, CR; DEL and C1) by spaces,
@@ -31,6 +33,17 @@ std::string strip_pdf_control_glyphs(std::string_view text);
 
 // Whether the text carries mathematical signs or notation.
 bool looks_like_pdf_math_notation(std::string_view text);
+
+// Whether the text is mathematics rather than prose that holds a sign: it
+// carries signs or notation, an operator stands between two operands that
+// look like mathematics (short, or with digits, Greek letters or TeX), and
+// few words of prose surround it. Greek letters, arrows, middle dots and
+// ellipses in prose, dot leaders and logos are no mathematics.
+bool is_pdf_math_text(std::string_view text);
+
+// Whether the text holds more words of prose than a line of mathematics
+// does (is_pdf_math_text).
+bool is_pdf_prose_text(std::string_view text);
 
 // A leading subscript of a token and what follows it; both view the input.
 struct MathSubscriptSplit {

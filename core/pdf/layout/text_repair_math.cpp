@@ -38,6 +38,22 @@ constexpr std::array<std::string_view, 3> kListEllipses = {",...,", "),...", "..
 // "Fq" is a finite field; " 6 =" is how a struck-through equals sign extracts.
 constexpr std::array<std::string_view, 2> kMathMarkers = {"Fq", " 6 ="};
 
+// Operators whose two operands make a line mathematics.
+constexpr std::u32string_view kMathOperators =
+    U"=+<>^_\u00B1\u00B7\u00D7\u2192\u2208\u2212\u2260\u2264\u2265\u2286\u222A\u223C";
+// An operand looks like mathematics with at most this many letters and
+// digits, or with a digit, a Greek letter, a TeX command or a TeX glyph.
+constexpr std::size_t kMaxShortOperandChars = 3;
+// A line with more words of prose than this is prose that holds a formula
+// or a sign; a word of prose has at least kMinProseWordLetters ASCII letters
+// and is not the name of a function or of a common subscript.
+constexpr std::size_t kMaxMathProseWords = 2;
+constexpr std::size_t kMinProseWordLetters = 3;
+constexpr std::array<std::string_view, 17> kMathNames = {
+    "max", "min", "log", "sin", "cos", "tan", "exp", "lim", "sup",
+    "inf", "det", "mod", "arg", "ker", "dim", "gcd", "init",
+};
+
 // Mojibake the token pass may not have seen (a run split inside it).
 constexpr std::array<Replacement, 2> kMathMojibake = {{
     {"\u00C2\u00B7", "\u00B7"},
@@ -312,7 +328,7 @@ std::string repair_pdf_math_notation_owned(std::string text) {
   if (text.find('\xC3') != std::string::npos) {
     for (const Replacement& r : kMathMojibake) replace_all(text, r.from, r.to);
   }
-  if (!looks_like_pdf_math_notation(text)) return strip_control_glyphs_owned(std::move(text));
+  if (!is_pdf_math_text(text)) return strip_control_glyphs_owned(std::move(text));
   for (const Replacement& r : kMathPhrases) replace_all(text, r.from, r.to);
   return strip_control_glyphs_owned(attach_subscripts(replace_latex_chars(text)));
 }
@@ -336,6 +352,93 @@ bool looks_like_pdf_math_notation(std::string_view text) {
     if (contains_any(compact, kListEllipses) || contains_any(text, kEllipsisCompanions)) return true;
   }
   return contains_any(text, kMathMarkers);
+}
+
+namespace {
+
+bool is_math_operator(char32_t c) { return kMathOperators.find(c) != std::u32string_view::npos; }
+
+bool is_operand_bracket(char32_t c) {
+  return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',' || c == '.' ||
+         c == ';' || c == ':' || c == '\'' || c == '"';
+}
+
+// Whether an operand (its characters, operators excluded) looks like
+// mathematics rather than a word of prose.
+bool is_math_name(std::u32string_view operand) {
+  for (const std::string_view name : kMathNames) {
+    if (operand.size() == name.size() && std::equal(name.begin(), name.end(), operand.begin())) return true;
+  }
+  return false;
+}
+
+bool is_math_operand(std::u32string_view operand) {
+  if (is_math_name(operand)) return true;
+  std::size_t chars = 0;
+  bool marked = false;
+  for (const char32_t c : operand) {
+    if (is_operand_bracket(c)) continue;
+    ++chars;
+    marked = marked || (c >= '0' && c <= '9') || (c >= 0x0370 && c <= 0x03FF) || c == '\\' || c == 0x2113 ||
+             c < 0x20;
+  }
+  return chars > 0 && (chars <= kMaxShortOperandChars || marked);
+}
+
+// The operand that ends before position `end` (white space skipped).
+std::u32string_view operand_before(std::u32string_view text, std::size_t end) {
+  while (end > 0 && util::is_white_space(text[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !util::is_white_space(text[start - 1]) && !is_math_operator(text[start - 1])) --start;
+  return text.substr(start, end - start);
+}
+
+std::u32string_view operand_after(std::u32string_view text, std::size_t start) {
+  while (start < text.size() && util::is_white_space(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !util::is_white_space(text[end]) && !is_math_operator(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+bool has_operator_between_operands(std::u32string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_math_operator(text[i])) continue;
+    if (is_math_operand(operand_before(text, i)) && is_math_operand(operand_after(text, i + 1))) return true;
+  }
+  return false;
+}
+
+bool is_prose_word(std::string_view token) {
+  while (!token.empty() && std::string_view(",.;:!?)").find(token.back()) != std::string_view::npos) {
+    token.remove_suffix(1);
+  }
+  if (token.size() < kMinProseWordLetters) return false;
+  const bool letters = std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+  return letters && std::find(kMathNames.begin(), kMathNames.end(), token) == kMathNames.end();
+}
+
+}  // namespace
+
+bool is_pdf_prose_text(std::string_view text) {
+  std::size_t prose = 0;
+  for (const std::string_view token : util::split_whitespace(text)) {
+    if (is_prose_word(token) && ++prose > kMaxMathProseWords) return true;
+  }
+  return false;
+}
+
+bool is_pdf_math_text(std::string_view text) {
+  if (!looks_like_pdf_math_notation(text) && text.find_first_of("=+<>^_") == std::string_view::npos) return false;
+  if (is_pdf_prose_text(text)) return false;
+  std::u32string chars;
+  chars.reserve(text.size());
+  // U+0338 strikes the sign next to it through; the sign stays the operator.
+  util::for_each_char(text, [&](char32_t c) {
+    if (c != 0x0338) chars.push_back(c);
+  });
+  return has_operator_between_operands(chars);
 }
 
 std::optional<MathSubscriptSplit> split_math_subscript_token(std::string_view text) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Regenerates the PDF fixtures made by real producers (Ghostscript, pdfTeX, pdftk).
-# Usage: tests/core/data/pdf/make_fixtures.sh   (needs ghostscript, texlive, pdftk)
+# Usage: tests/core/data/pdf/make_fixtures.sh   (needs ghostscript, TeX Live, pdftk)
 set -eu
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -94,3 +94,105 @@ PS
 ps2pdf "$tmp/base.ps" "$tmp/base.pdf"
 ps2pdf "$tmp/stamp.ps" "$tmp/stamp.pdf"
 pdftk "$tmp/base.pdf" stamp "$tmp/stamp.pdf" output pdftk_stamp.pdf
+
+# Pages made by pdflatex (texlive-latex-base, texlive-latex-recommended,
+# texlive-publishers) for the reading order, word gaps and text repair:
+# two columns under a full-width title and abstract, a conference page,
+# three columns, a two-column index, a table of contents with dot leaders
+# and prose with Greek letters, the LaTeX logo and accented words.
+export SOURCE_DATE_EPOCH=0 FORCE_SOURCE_DATE=1
+sentences='\newcounter{s}
+\newcommand\s{\stepcounter{s}Sentence \arabic{s} tells the reader about item \arabic{s} and then moves on to the next idea in a calm way. }
+\newcommand\p{\s\s\s\s\par}'
+latex_fixture() {  # name, then the document on standard input
+  cat > "$tmp/$1.tex"
+  (cd "$tmp" && pdflatex -interaction=batchmode "$1.tex" >/dev/null && pdflatex -interaction=batchmode "$1.tex" >/dev/null)
+  cp "$tmp/$1.pdf" "$1.pdf"
+}
+latex_fixture latex_two_column_abstract <<TEX
+\pdftrailerid{}\documentclass[twocolumn]{article}
+$sentences
+\begin{document}
+\twocolumn[{\begin{center}{\LARGE Reading Order of Two Columns}\par\vspace{1em}{\large Ada Writer\quad Bob Reader}\end{center}
+\begin{quote}\textbf{Abstract.} The abstract runs across the whole width of the page above both columns, and it should be read before the first column begins, as every reader would expect it to be read here.\end{quote}\vspace{1em}}]
+\section{Introduction}
+\p\p\p
+\section{Method}
+\p\p
+\section{Results}
+\p\p
+\end{document}
+TEX
+latex_fixture latex_ieee_conference <<TEX
+\pdftrailerid{}\documentclass[conference]{IEEEtran}
+$sentences
+\begin{document}
+\title{Reading Order on a Conference Page}
+\author{\IEEEauthorblockN{Ada Writer}\IEEEauthorblockA{First University\\\\ada@example.org}
+\and \IEEEauthorblockN{Bob Reader}\IEEEauthorblockA{Second Institute\\\\bob@example.org}}
+\maketitle
+\begin{abstract}
+The abstract of this paper opens the left column and is set in bold type; it tells what the paper does in a few sentences that a reader takes before anything else on the page.
+\end{abstract}
+\begin{IEEEkeywords}
+reading order, columns, keywords, layout
+\end{IEEEkeywords}
+\section{Introduction}
+\p\p\p
+\section{Method}
+\p\p\p\p
+\end{document}
+TEX
+latex_fixture latex_multicol_three <<'TEX'
+\pdftrailerid{}\documentclass{article}
+\usepackage{multicol}
+\pagestyle{empty}
+\newcounter{s}
+\newcommand\s{\stepcounter{s}Point \arabic{s} goes down its column before the next one starts. }
+\begin{document}
+\section*{Reference Card}
+\begin{multicols}{3}
+\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s\s
+\end{multicols}
+\end{document}
+TEX
+latex_fixture latex_index_two_column <<'TEX'
+\pdftrailerid{}\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+\begin{theindex}
+\item aardvark, 3 \item abacus, 5, 9 \item abbey, 12 \item abdomen, 14 \item ability, 17 \item abode, 19
+\item absence, 21 \item abyss, 23 \item academy, 25 \item accent, 27 \item access, 29 \item accident, 31
+\item account, 33 \item acid, 35 \item acorn, 37 \item acre, 39 \item bacon, 41 \item badge, 43
+\item badger, 45 \item baggage, 47 \item bakery, 49 \item balance, 51 \item balcony, 53 \item ballad, 55
+\item balloon, 57 \item bamboo, 59 \item banana, 61 \item bandage, 63 \item banjo, 65 \item banner, 67
+\item banquet, 69 \item barber, 71
+\end{theindex}
+\end{document}
+TEX
+latex_fixture latex_contents_leaders <<'TEX'
+\pdftrailerid{}\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+\tableofcontents
+\section{Getting Started}
+\subsection{Installing the Tools}
+\subsection{First Steps}
+\section{Daily Work}
+\subsection{Editing Files}
+\subsection{Searching Text}
+\end{document}
+TEX
+latex_fixture latex_prose_symbols <<'TEX'
+\pdftrailerid{}\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+The constant $\tau$ sets how fast the signal decays, and $\lambda$ is its wavelength in metres.
+
+This note was typeset with \LaTeX{} and reads well\dots{} mostly.
+
+The costs rise as $x_i \le n$ for every item $i$ in the list.
+
+A caf\'e in Z\"urich serves cr\`eme br\^ul\'ee to \'Emile.
+\end{document}
+TEX
