@@ -3,7 +3,9 @@
 // (getrusage) is that case's alone. Cases named "#N ..." are the reproducers
 // of the hostile-input hunt, built here at full size; the OCR cases run
 // stand-in programs with SCRIVEX_OCR_TIMEOUT=3 so that a hang costs seconds.
-//   adversarial_bench [--timeout SECONDS] [CASE ...]   (default: every case)
+// Each child's address space is capped (--memory-limit, default 4096 MiB),
+// so a case that would take the machine's memory fails instead.
+//   adversarial_bench [--timeout SECONDS] [--memory-limit MIB] [CASE ...]   (default: every case)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -314,7 +316,7 @@ std::vector<Case> cases() {
 }
 
 // Runs one case in a child; prints its row of the table.
-void run_case(const Case& c, unsigned timeout_seconds) {
+void run_case(const Case& c, unsigned timeout_seconds, std::uint64_t memory_limit_mib) {
   const fs::path folder =
       fs::temp_directory_path() / ("scrivex-adversarial-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -324,6 +326,8 @@ void run_case(const Case& c, unsigned timeout_seconds) {
   if (child == 0) {
     close(channel[0]);
     alarm(timeout_seconds);
+    const rlimit space{memory_limit_mib << 20, memory_limit_mib << 20};
+    setrlimit(RLIMIT_AS, &space);
     const Outcome outcome = c.run(folder);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - g_call_start).count();
@@ -367,11 +371,14 @@ void run_case(const Case& c, unsigned timeout_seconds) {
 
 int main(int argc, char** argv) {
   unsigned timeout_seconds = 600;
+  std::uint64_t memory_limit_mib = 4096;
   std::vector<std::string> wanted;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--timeout" && i + 1 < argc) {
       timeout_seconds = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--memory-limit" && i + 1 < argc) {
+      memory_limit_mib = std::strtoull(argv[++i], nullptr, 10);
     } else {
       wanted.push_back(arg);
     }
@@ -383,7 +390,7 @@ int main(int argc, char** argv) {
   for (Case& c : reproducers()) all.push_back(std::move(c));
   for (const Case& c : all) {
     if (wanted.empty() || std::find(wanted.begin(), wanted.end(), c.name) != wanted.end())
-      run_case(c, timeout_seconds);
+      run_case(c, timeout_seconds, memory_limit_mib);
   }
   return 0;
 }
