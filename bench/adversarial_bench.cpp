@@ -65,6 +65,7 @@ std::string pdf_result(const scrivex_core::Result<scrivex_core::ir::Document>& r
 
 // Set by the child just before the timed call, so input building is not timed.
 std::chrono::steady_clock::time_point g_call_start;
+unsigned g_timeout_seconds = 600;  // for the call alone, from its start
 double g_cpu_before_call = 0;
 long g_rss_before_call_kib = 0;
 
@@ -80,6 +81,7 @@ void start_call() {
   g_rss_before_call_kib = usage.ru_maxrss;
   g_cpu_before_call = cpu_seconds(usage);
   g_call_start = std::chrono::steady_clock::now();
+  alarm(g_timeout_seconds);
 }
 
 Outcome load_file(const fs::path& folder, const std::string& name, const std::string& data) {
@@ -217,7 +219,7 @@ std::vector<Case> reproducers() {
          return load_file(f, "layout.json.gz", adv::gzipped(adv::layout_table_row(200000)));
        }},
       {"#10 pdf form Do [content]",
-       [](const fs::path&) { return extract(adv::pdf_form_drawn_often(8 * kMiB, 5000)); }},
+       [](const fs::path&) { return extract(adv::pdf_form_drawn_often(10000, 2000000)); }},
       {"#11 pdf shared text stream [content]",
        [](const fs::path&) {
          return extract(adv::pdf_pages_naming_text(
@@ -325,7 +327,7 @@ void run_case(const Case& c, unsigned timeout_seconds, std::uint64_t memory_limi
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    alarm(timeout_seconds);
+    g_timeout_seconds = timeout_seconds;
     const rlimit space{memory_limit_mib << 20, memory_limit_mib << 20};
     setrlimit(RLIMIT_AS, &space);
     const Outcome outcome = c.run(folder);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/engine/text_builders.hpp"
+#include "core/util/next_word.hpp"
 #include "core/util/unicode.hpp"
 
 namespace scrivex_core::engine {
@@ -173,9 +174,12 @@ std::optional<DocBankToken> parse_docbank_token_line(std::string_view line) {
 
 std::optional<std::vector<DocBankToken>> read_docbank_tokens(std::string_view text) {
   std::vector<DocBankToken> tokens;
-  for (std::string_view line : util::split_lines(text)) {
-    if (util::is_blank(line)) continue;
-    std::optional<DocBankToken> token = parse_docbank_token_line(line);
+  // Lines are read one at a time: the first that is no token ends the
+  // reading, so a long text that is not DocBank is not listed line by line.
+  std::string_view rest = text;
+  while (const auto line = util::next_line(rest)) {
+    if (util::is_blank(*line)) continue;
+    std::optional<DocBankToken> token = parse_docbank_token_line(*line);
     if (!token) return std::nullopt;
     tokens.push_back(std::move(*token));
   }

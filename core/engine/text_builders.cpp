@@ -1,5 +1,6 @@
 #include "core/engine/text_builders.hpp"
 
+#include "core/util/next_word.hpp"
 #include "core/util/strings.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -50,12 +51,8 @@ std::vector<std::string> split_paragraphs(std::string_view text, util::OutputBud
     current_bytes = 0;
     return true;
   };
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view trimmed = util::trim(line);
+  while (const auto line = util::next_line(text)) {
+    const std::string_view trimmed = util::trim(*line);
     if (trimmed.empty()) {
       if (!flush()) return paragraphs;
     } else {

@@ -140,6 +140,19 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
   return words;
 }
 
+std::optional<std::string_view> next_line(std::string_view& rest) {
+  if (rest.empty()) return std::nullopt;
+  const std::size_t end = rest.find('\n');
+  std::string_view line = rest.substr(0, end);
+  if (end == std::string_view::npos) {
+    rest = {};
+    return line;
+  }
+  rest.remove_prefix(end + 1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
 std::optional<std::string_view> next_word(std::string_view text, std::size_t& pos) {
   while (pos < text.size()) {
     if (const std::size_t space = white_space_length_at(text, pos)) {

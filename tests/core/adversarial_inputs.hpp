@@ -434,16 +434,14 @@ inline Bytes cmap_full_map(std::size_t lines) {
 }
 
 // A page that draws a form XObject, whose content is `form_bytes` bytes of
-// path operations, `draws` times.
-inline std::string pdf_form_drawn_often(std::uint64_t form_bytes, std::size_t draws) {
-  std::string content;
-  for (std::size_t i = 0; i < draws; ++i) content += "/Fm0 Do ";
+// path operations (not compressed), `draws` times.
+inline std::string pdf_form_drawn_often(std::size_t form_bytes, std::uint64_t draws) {
+  std::string form;
+  while (form.size() < form_bytes) form += "1 1 m 2 2 l S\n";
   pdf::testing::PdfWriter writer =
       one_page_writer("/Resources << /XObject << /Fm0 5 0 R >> >> /Contents 4 0 R");
-  writer.stream(4, "/Filter /FlateDecode",
-                as_string(deflated_repeat(content, content.size(), Framing::Zlib)));
-  writer.stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode",
-                as_string(deflated_repeat("1 1 m 2 2 l S\n", form_bytes, Framing::Zlib)));
+  writer.stream(4, "/Filter /FlateDecode", as_string(deflated_repeat("/Fm0 Do ", 8 * draws, Framing::Zlib)));
+  writer.stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 612 792]", form);
   return writer.build("/Root 1 0 R");
 }
 
