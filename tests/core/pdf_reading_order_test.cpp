@@ -336,7 +336,8 @@ TEST(PdfReadingOrder, ColumnPairs) {
         text_line(72, 670, 234, "L670"), text_line(318, 670, 234, "R670"), text_line(72, 640, 120, "L640"),
         text_line(318, 640, 234, "R640")},
        {"Title", "L700", "L670", "L640", "R700", "R670", "R640"}},
-      {"columns 89 apart on average are no column pairs, but a gutter parts them", narrow_columns(139),
+      {"columns 89 apart on average are no column pairs, but a gutter parts them",
+       narrow_columns(139),
        {"L700", "L670", "R700", "R670"}},
       {"columns 90 apart on average are", narrow_columns(140), {"L700", "L670", "R700", "R670"}},
   };
@@ -401,20 +402,26 @@ TEST(PdfReadingOrder, WhiteSpaceStructure) {
     six = with_lines(std::move(six), column(50 + 90 * static_cast<float>(k), 60, prefix, three));
     six_order.push_back(names(prefix, three));
   }
-  // A title, then two columns whose right one holds a block of three
-  // author lines beside a second block, then two columns of text.
+  // The last case: a title over two narrow author blocks side by side, over two
+  // columns of text; the authors read first, one block after the other.
   const std::vector<OrderCase> cases = {
       {"three columns read one after the other",
-       joined({column(50, 160, "first ", rows), column(230, 160, "second ", rows), column(410, 160, "third ", rows)}),
+       joined({column(50, 160, "first ", rows), column(230, 160, "second ", rows),
+               column(410, 160, "third ", rows)}),
        concat({names("first ", rows), names("second ", rows), names("third ", rows)})},
       {"a column of page numbers reads row by row with its titles", contents, contents_order},
       {"six columns of a list read down each column", six, concat(six_order)},
       {"a title over two author blocks over two columns",
        joined({{text_line(200, 760, 200, "The title of the paper")},
-               column(100, 80, "author one ", {730, 716}), column(350, 80, "author two ", {730, 716}),
-               column(50, 230, "left ", rows), column(320, 230, "right ", rows)}),
-       concat({{"The title of the paper"}, names("author one ", {730, 716}), names("author two ", {730, 716}),
-               names("left ", rows), names("right ", rows)})},
+               column(100, 80, "author one ", {730, 716}),
+               column(350, 80, "author two ", {730, 716}),
+               column(50, 230, "left ", rows),
+               column(320, 230, "right ", rows)}),
+       concat({{"The title of the paper"},
+               names("author one ", {730, 716}),
+               names("author two ", {730, 716}),
+               names("left ", rows),
+               names("right ", rows)})},
   };
   for (const OrderCase& c : cases) EXPECT_EQ(order_texts(c.page), c.expected) << c.name;
 }

@@ -129,8 +129,9 @@ std::optional<WideCut> find_wide_cut(std::span<const TextRun> runs, const detail
     const float size = max_ignoring_nan(previous.font_size, current.font_size);
     const float gutter = kStepMinGutter * size;
     const bool qualifies =
-        gap >= kWideMinGap || (current.x > kPageMiddleX && previous.x < kPageMiddleX && step >= kWideMinStep &&
-                               (gap >= gutter || (gap >= kEdgeMinGap * size && gutters.is_column_edge(current.x))));
+        gap >= kWideMinGap ||
+        (current.x > kPageMiddleX && previous.x < kPageMiddleX && step >= kWideMinStep &&
+         (gap >= gutter || (gap >= kEdgeMinGap * size && gutters.is_column_edge(current.x))));
     if (!qualifies) continue;
     const float score = max_ignoring_nan(gap, step);
     // On equal scores the later pair wins.

@@ -138,7 +138,9 @@ std::vector<bool> letter_spacing_gaps(std::span<const TextRun> runs) {
   return marks;
 }
 
-bool overlap(const TextRun& a, const TextRun& b) { return b.x < a.x + a.width && a.x < b.x + b.width; }
+bool overlap(const TextRun& a, const TextRun& b) {
+  return b.x < a.x + a.width && a.x < b.x + b.width;
+}
 
 // The accent glyph a run shows alone, if its trimmed text is one.
 std::optional<char32_t> lone_accent(const TextRun& run) {

@@ -105,7 +105,8 @@ bool is_wrap_position(const ir::BBox& previous, const ir::BBox& current, bool fi
 
 // Whether B starts the next column where P's column ended.
 bool is_next_column_position(const ir::BBox& previous, const ir::BBox& current) {
-  return current.x >= previous.x + kNextColumnShift * previous.width && current.y > previous.y + previous.height;
+  return current.x >= previous.x + kNextColumnShift * previous.width &&
+         current.y > previous.y + previous.height;
 }
 
 // Where P ends: its last line (a paragraph that went on in the next column
@@ -134,7 +135,8 @@ bool continues(const ir::TextBlock& previous, const ir::TextBlock& current) {
   const bool both_steps = starts_with_numbered_step(previous.text) && starts_with_numbered_step(current.text);
   // The kind of B does not count: a line of a paragraph whose longest run is
   // an inline span in another size is no heading when it goes on in lowercase.
-  return !both_steps && previous.kind == "paragraph" && lowercase_next && !ends_with_sentence_stop(previous.text);
+  return !both_steps && previous.kind == "paragraph" && lowercase_next &&
+         !ends_with_sentence_stop(previous.text);
 }
 
 bool is_page_number(const ir::TextBlock& block) {

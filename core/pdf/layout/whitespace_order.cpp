@@ -85,7 +85,8 @@ void sort_for_reading(Range items) {
 }
 
 void sort_by_x(Range items) {
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return total_less(a.x0, b.x0); });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return total_less(a.x0, b.x0); });
 }
 
 float median_height(Range items) {
@@ -134,7 +135,8 @@ Extent vertical_extent(Range items) {
 // Whether a line of one side stands clear above the other side's top: a
 // title or heading over both, to be read before either.
 bool has_header_over(Range side, const Extent& other, float header_gap) {
-  return std::any_of(side.begin(), side.end(), [&](const Item& item) { return item.low > other.high + header_gap; });
+  return std::any_of(side.begin(), side.end(),
+                     [&](const Item& item) { return item.low > other.high + header_gap; });
 }
 
 bool side_by_side(Range left, Range right, float header_gap) {
@@ -158,7 +160,8 @@ bool is_cell_text(const TextLine& line) {
     if (chars > kMaxRowCellChars) return false;
     text += trimmed;
   }
-  for (const char c : text) roman = roman && std::string_view("ivxlcdmIVXLCDM").find(c) != std::string_view::npos;
+  for (const char c : text)
+    roman = roman && std::string_view("ivxlcdmIVXLCDM").find(c) != std::string_view::npos;
   return chars > 0 && (roman || is_numeric_value(text));
 }
 
