@@ -13,6 +13,8 @@
 #include "core/pdf/layout/column_pairs.hpp"
 #include "core/pdf/layout/layout_math.hpp"
 #include "core/pdf/layout/text_lines.hpp"
+#include "core/pdf/layout/whitespace_order.hpp"
+#include "core/util/limits.hpp"
 
 namespace scrivex_core::pdf {
 namespace {
@@ -424,6 +426,34 @@ TEST(PdfReadingOrder, WhiteSpaceStructure) {
                names("right ", rows)})},
   };
   for (const OrderCase& c : cases) EXPECT_EQ(order_texts(c.page), c.expected) << c.name;
+}
+
+// Forty narrow columns of two lines each: every cut peels one column off, so
+// past the depth limit the remaining columns are read top down, row by row.
+TEST(PdfReadingOrder, CutDepthIsBounded) {
+  constexpr std::size_t kColumns = 40;
+  static_assert(kColumns > limits::kMaxPdfLayoutCutDepth);
+  std::vector<TextLine> lines;
+  for (std::size_t k = 0; k < kColumns; ++k) {
+    for (float y : {700.0f, 686.0f}) {
+      lines.push_back(text_line(13 * static_cast<float>(k), y, 6,
+                                "c" + std::to_string(k) + "y" + std::to_string(static_cast<int>(y))));
+    }
+  }
+  std::vector<const TextLine*> order;
+  for (const TextLine& line : lines) order.push_back(&line);
+  detail::order_by_whitespace(order);
+  std::vector<std::string> expected;
+  const std::size_t peeled = limits::kMaxPdfLayoutCutDepth;
+  for (std::size_t k = 0; k < peeled; ++k) {
+    for (const char* y : {"700", "686"}) expected.push_back("c" + std::to_string(k) + "y" + y);
+  }
+  for (const char* y : {"700", "686"}) {
+    for (std::size_t k = peeled; k < kColumns; ++k) expected.push_back("c" + std::to_string(k) + "y" + y);
+  }
+  std::vector<std::string> actual;
+  for (const TextLine* line : order) actual.push_back(line->runs.front().text);
+  EXPECT_EQ(actual, expected);
 }
 
 TEST(PdfReadingOrder, WideGutter) {
