@@ -1,4 +1,4 @@
-// Pages made by pdflatex (tests/core/data/pdf/make_fixtures.sh): columns read
+// The sample PDF and pages made by pdflatex (tests/core/data/pdf/make_fixtures.sh): columns read
 // one after the other below full-width titles and abstracts, an index and a
 // three-column card read down each column, and the characters of prose kept
 // as they were set.
@@ -16,9 +16,12 @@
 namespace scrivex_core {
 namespace {
 
-// The text blocks of the file's first page, in reading order.
+// The text blocks of the file's first page, in reading order; `name` is
+// under tests/core/data/pdf unless it is a path.
 std::vector<std::string> page_blocks(const std::string& name) {
-  auto loaded = pipeline::load_path(std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/" + name);
+  const std::string path =
+      name.find('/') == std::string::npos ? std::string(SCRIVEX_TEST_DATA_DIR) + "/pdf/" + name : name;
+  auto loaded = pipeline::load_path(path);
   EXPECT_TRUE(loaded.ok()) << name;
   std::vector<std::string> blocks;
   if (!loaded || loaded.value().pages.empty()) return blocks;
@@ -38,7 +41,8 @@ std::string joined(const std::vector<std::string>& blocks) {
 std::vector<int> numbers_after(const std::string& text, const std::string& word) {
   std::vector<int> numbers;
   const std::regex pattern(word + " ([0-9]+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator();
+       ++it) {
     numbers.push_back(std::stoi((*it)[1].str()));
   }
   return numbers;
@@ -68,6 +72,23 @@ std::size_t position(const std::string& text, const std::string& what) {
   const std::size_t at = text.find(what);
   EXPECT_NE(at, std::string::npos) << what << " in\n" << text;
   return at;
+}
+
+// The sample of the checkout: two columns whose lines share their baselines,
+// each with a heading and two paragraphs, under a centred title.
+TEST(PdfLayoutLatex, SamplePdfReadsColumnByColumn) {
+  const std::vector<std::string> blocks =
+      page_blocks(std::string(SCRIVEX_TEST_DATA_DIR) + "/../../../samples/sample.pdf");
+  const std::vector<std::string> openings = {"Field Notes on Document Extraction",
+                                             "Why layout matters",
+                                             "A page description draws",
+                                             "Recovering that structure",
+                                             "Reading in columns",
+                                             "When a page holds two columns",
+                                             "A wide gap between runs"};
+  ASSERT_EQ(blocks.size(), openings.size()) << joined(blocks);
+  for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(blocks[i].rfind(openings[i], 0), 0u) << blocks[i];
+  EXPECT_EQ(broken_paragraphs(blocks), std::vector<std::string>{});
 }
 
 TEST(PdfLayoutLatex, TwoColumnsBelowAFullWidthAbstract) {
@@ -123,8 +144,9 @@ TEST(PdfLayoutLatex, ContentsKeepTheirDotLeaders) {
 
 TEST(PdfLayoutLatex, ProseKeepsItsCharacters) {
   const std::string text = joined(page_blocks("latex_prose_symbols.pdf"));
-  for (const char* kept : {"The constant \u03C4 sets how fast", "and \u03BB is its wavelength", "with LATEX and",
-                           "x", "\u2264 n for every item", "A caf\u00E9 in Z\u00FCrich serves cr\u00E8me br\u00FBl\u00E9e to \u00C9mile."}) {
+  for (const char* kept : {"The constant \u03C4 sets how fast", "and \u03BB is its wavelength",
+                           "with LATEX and", "x", "\u2264 n for every item",
+                           "A caf\u00E9 in Z\u00FCrich serves cr\u00E8me br\u00FBl\u00E9e to \u00C9mile."}) {
     EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
   }
   for (const char* rewritten : {"\\tau", "\\lambda", "\\leq", "\\ldots", "^"}) {

@@ -13,6 +13,8 @@
 #include "core/pdf/layout/column_pairs.hpp"
 #include "core/pdf/layout/layout_math.hpp"
 #include "core/pdf/layout/text_lines.hpp"
+#include "core/pdf/layout/whitespace_order.hpp"
+#include "core/util/limits.hpp"
 
 namespace scrivex_core::pdf {
 namespace {
@@ -336,7 +338,8 @@ TEST(PdfReadingOrder, ColumnPairs) {
         text_line(72, 670, 234, "L670"), text_line(318, 670, 234, "R670"), text_line(72, 640, 120, "L640"),
         text_line(318, 640, 234, "R640")},
        {"Title", "L700", "L670", "L640", "R700", "R670", "R640"}},
-      {"columns 89 apart on average are no column pairs, but a gutter parts them", narrow_columns(139),
+      {"columns 89 apart on average are no column pairs, but a gutter parts them",
+       narrow_columns(139),
        {"L700", "L670", "R700", "R670"}},
       {"columns 90 apart on average are", narrow_columns(140), {"L700", "L670", "R700", "R670"}},
   };
@@ -401,22 +404,56 @@ TEST(PdfReadingOrder, WhiteSpaceStructure) {
     six = with_lines(std::move(six), column(50 + 90 * static_cast<float>(k), 60, prefix, three));
     six_order.push_back(names(prefix, three));
   }
-  // A title, then two columns whose right one holds a block of three
-  // author lines beside a second block, then two columns of text.
+  // The last case: a title over two narrow author blocks side by side, over two
+  // columns of text; the authors read first, one block after the other.
   const std::vector<OrderCase> cases = {
       {"three columns read one after the other",
-       joined({column(50, 160, "first ", rows), column(230, 160, "second ", rows), column(410, 160, "third ", rows)}),
+       joined({column(50, 160, "first ", rows), column(230, 160, "second ", rows),
+               column(410, 160, "third ", rows)}),
        concat({names("first ", rows), names("second ", rows), names("third ", rows)})},
       {"a column of page numbers reads row by row with its titles", contents, contents_order},
       {"six columns of a list read down each column", six, concat(six_order)},
       {"a title over two author blocks over two columns",
        joined({{text_line(200, 760, 200, "The title of the paper")},
-               column(100, 80, "author one ", {730, 716}), column(350, 80, "author two ", {730, 716}),
-               column(50, 230, "left ", rows), column(320, 230, "right ", rows)}),
-       concat({{"The title of the paper"}, names("author one ", {730, 716}), names("author two ", {730, 716}),
-               names("left ", rows), names("right ", rows)})},
+               column(100, 80, "author one ", {730, 716}),
+               column(350, 80, "author two ", {730, 716}),
+               column(50, 230, "left ", rows),
+               column(320, 230, "right ", rows)}),
+       concat({{"The title of the paper"},
+               names("author one ", {730, 716}),
+               names("author two ", {730, 716}),
+               names("left ", rows),
+               names("right ", rows)})},
   };
   for (const OrderCase& c : cases) EXPECT_EQ(order_texts(c.page), c.expected) << c.name;
+}
+
+// Forty narrow columns of two lines each: every cut peels one column off, so
+// past the depth limit the remaining columns are read top down, row by row.
+TEST(PdfReadingOrder, CutDepthIsBounded) {
+  constexpr std::size_t kColumns = 40;
+  static_assert(kColumns > limits::kMaxPdfLayoutCutDepth);
+  std::vector<TextLine> lines;
+  for (std::size_t k = 0; k < kColumns; ++k) {
+    for (float y : {700.0f, 686.0f}) {
+      lines.push_back(text_line(13 * static_cast<float>(k), y, 6,
+                                "c" + std::to_string(k) + "y" + std::to_string(static_cast<int>(y))));
+    }
+  }
+  std::vector<const TextLine*> order;
+  for (const TextLine& line : lines) order.push_back(&line);
+  detail::order_by_whitespace(order);
+  std::vector<std::string> expected;
+  const std::size_t peeled = limits::kMaxPdfLayoutCutDepth;
+  for (std::size_t k = 0; k < peeled; ++k) {
+    for (const char* y : {"700", "686"}) expected.push_back("c" + std::to_string(k) + "y" + y);
+  }
+  for (const char* y : {"700", "686"}) {
+    for (std::size_t k = peeled; k < kColumns; ++k) expected.push_back("c" + std::to_string(k) + "y" + y);
+  }
+  std::vector<std::string> actual;
+  for (const TextLine* line : order) actual.push_back(line->runs.front().text);
+  EXPECT_EQ(actual, expected);
 }
 
 TEST(PdfReadingOrder, WideGutter) {

@@ -252,7 +252,8 @@ TEST(PdfTextLines, JoinRunsSpaced) {
        {run_at(0, 100, 20, "Hello"), run_at(20.75f, 100, 20, "world")},
        "Hello world"},
       {"word gap below it", {run_at(0, 100, 20, "Hello"), run_at(20.7f, 100, 20, "world")}, "Helloworld"},
-      {"a kerned word split into runs", {run_at(0, 100, 20, "equi"), run_at(20.4f, 100, 20, "valent")},
+      {"a kerned word split into runs",
+       {run_at(0, 100, 20, "equi"), run_at(20.4f, 100, 20, "valent")},
        "equivalent"},
       {"one long run makes the pair word-like",
        {run_at(0, 100, 5, "a"), run_at(5.8f, 100, 20, "word")},
@@ -278,7 +279,8 @@ TEST(PdfTextLines, JoinRunsSpaced) {
       // A baseline shift (0.18 x 10 = 1.8 or more) alone is no space; glyphs
       // stacked over each other by more than 0.1 x the size stay apart.
       {"a baseline jump alone is no space", {run_at(0, 100, 5, "x"), run_at(5, 101.8f, 5, "2")}, "x2"},
-      {"a word set lower right after another", {run_at(0, 100, 20, "word"), run_at(20, 98, 20, "sub")},
+      {"a word set lower right after another",
+       {run_at(0, 100, 20, "word"), run_at(20, 98, 20, "sub")},
        "wordsub"},
       {"a shifted word after a gap", {run_at(0, 100, 20, "word"), run_at(22, 98, 20, "sub")}, "word sub"},
       {"stacked scripts stay apart",

@@ -163,7 +163,8 @@ TEST(PdfTextRepair, LooksLikeMathNotation) {
 // that are mathematics.
 TEST(PdfTextRepair, CleanLineKeepsProseCharacters) {
   const std::vector<TextCase> cases = {
-      {"The constant \u03C4 sets how fast the signal decays", "The constant \u03C4 sets how fast the signal decays"},
+      {"The constant \u03C4 sets how fast the signal decays",
+       "The constant \u03C4 sets how fast the signal decays"},
       {"Getting Started . . . . . . . . . 3", "Getting Started . . . . . . . . . 3"},
       {"Index entries, 3, 5, . . . , 12", "Index entries, 3, 5, . . ., 12"},
       {"Getting Started......... 3", "Getting Started......... 3"},
@@ -178,10 +179,18 @@ TEST(PdfTextRepair, CleanLineKeepsProseCharacters) {
 
 TEST(PdfTextRepair, IsMathText) {
   const std::vector<FlagCase> cases = {
-      {"x i \u2264 n", true},       {"a 6 = b", true},           {"a_1,...,a_n", true},
-      {"f(x) = y + 1", true},        {"a \u0338= b", true},      {"\u03B8 \u2208 \u0398", true},
-      {"plain words", false},        {"wait...", false},          {"\u03C4 is a constant", false},
-      {"well-known", false},         {"price = cost", false},     {"x \u2264", false},
+      {"x i \u2264 n", true},
+      {"a 6 = b", true},
+      {"a_1,...,a_n", true},
+      {"f(x) = y + 1", true},
+      {"a \u0338= b", true},
+      {"\u03B8 \u2208 \u0398", true},
+      {"plain words", false},
+      {"wait...", false},
+      {"\u03C4 is a constant", false},
+      {"well-known", false},
+      {"price = cost", false},
+      {"x \u2264", false},
       {"one two three four x = 1", false},
   };
   for (const FlagCase& c : cases) EXPECT_EQ(is_pdf_math_text(c.input), c.expected) << c.input;

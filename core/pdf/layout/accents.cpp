@@ -29,7 +29,9 @@ constexpr std::array<std::pair<char32_t, char32_t>, 5> kUndecomposedAccents = {{
 // ASCII signs that fonts also name as accents (grave, asciicircum, asciitilde).
 constexpr std::string_view kAsciiAccents = "`^~";
 
-bool is_combining(char32_t c) { return c >= kFirstCombining && c <= kLastCombining; }
+bool is_combining(char32_t c) {
+  return c >= kFirstCombining && c <= kLastCombining;
+}
 
 // A spacing accent decomposes (compatibly) to a space and its combining mark.
 std::optional<char32_t> mark_of_spacing_accent(char32_t c) {
@@ -85,14 +87,14 @@ void compose_accents_in_run(std::string& text) {
     // ASCII signs only inside a word ("cr`eme"): at a word's start they are
     // quotes, carets and tildes of code.
     const bool candidate = accent.valid && !is_combining(accent.value) && next < view.size() &&
-                           (accent.value >= 0x80 || (after_letter && accent.value < 0x80 &&
-                                                     kAsciiAccents.find(static_cast<char>(accent.value)) !=
-                                                         std::string_view::npos));
+                           (accent.value >= 0x80 ||
+                            (after_letter && accent.value < 0x80 &&
+                             kAsciiAccents.find(static_cast<char>(accent.value)) != std::string_view::npos));
     if (candidate) {
       const util::DecodedChar letter = util::decode_utf8_at(view, next);
-      const std::optional<char32_t> composed =
-          letter.valid && util::is_alphabetic(letter.value) ? compose_accent(letter.value, accent.value)
-                                                             : std::nullopt;
+      const std::optional<char32_t> composed = letter.valid && util::is_alphabetic(letter.value)
+                                                   ? compose_accent(letter.value, accent.value)
+                                                   : std::nullopt;
       if (composed) {
         util::append_utf8(out, *composed);
         pos = next + letter.length;

@@ -43,6 +43,9 @@ constexpr float kWideMinGap = 18;
 constexpr float kPageMiddleX = 280;
 constexpr float kWideMinStep = 110;
 constexpr float kStepMinGutter = 0.6f;
+// A run starting at a column edge still stands this share of the font size
+// clear of the run before it: a word broken into runs never is.
+constexpr float kEdgeMinGap = 0.15f;
 
 // Short tokens in the right margin before the band move to the right column.
 constexpr std::size_t kMarginalTokenMaxChars = 2;
@@ -123,10 +126,12 @@ std::optional<WideCut> find_wide_cut(std::span<const TextRun> runs, const detail
     const TextRun& current = runs[k];
     const float gap = current.x - (previous.x + previous.width);
     const float step = current.x - previous.x;
-    const float gutter = kStepMinGutter * max_ignoring_nan(previous.font_size, current.font_size);
+    const float size = max_ignoring_nan(previous.font_size, current.font_size);
+    const float gutter = kStepMinGutter * size;
     const bool qualifies =
-        gap >= kWideMinGap || (current.x > kPageMiddleX && previous.x < kPageMiddleX && step >= kWideMinStep &&
-                               (gap >= gutter || gutters.is_column_edge(current.x)));
+        gap >= kWideMinGap ||
+        (current.x > kPageMiddleX && previous.x < kPageMiddleX && step >= kWideMinStep &&
+         (gap >= gutter || (gap >= kEdgeMinGap * size && gutters.is_column_edge(current.x))));
     if (!qualifies) continue;
     const float score = max_ignoring_nan(gap, step);
     // On equal scores the later pair wins.

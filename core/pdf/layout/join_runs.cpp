@@ -51,7 +51,7 @@ constexpr float kMinVerticalFontSize = 1.0f;
 // superscript); the kerned letters of a logo overlap less far apart.
 constexpr float kStackedOverlapFraction = 0.1f;
 constexpr float kStackedShiftFraction = 0.4f;
-// Letter-spaced text: at least kMinSpacedLetters runs of one letter each,
+// Letter-spaced text: at least kMinSpacedLetters runs of one letter (or dot) each,
 // their median gap at most kMaxLetterSpacing x the space width; gaps up to
 // kLetterGapSpread x that median part letters, wider ones words.
 constexpr std::size_t kMinSpacedLetters = 3;
@@ -93,12 +93,15 @@ std::optional<float> statistics_threshold(std::span<const TextRun> runs) {
                     kMaxStatisticsFraction * widest_space);
 }
 
-bool is_single_ascii_letter(std::string_view text) {
-  return text.size() == 1 && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+// A letter or a leader dot placed on its own.
+bool is_spaced_glyph(std::string_view text) {
+  return text.size() == 1 &&
+         ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z') || text[0] == '.');
 }
 
 // Marks the runs that follow a letter-spacing gap: inside a sequence of
-// single letters placed one by one whose own gaps are small and even. A
+// single letters (or leader dots) placed one by one whose own gaps are small
+// and even. A
 // line's statistics cannot tell those gaps from word gaps when the whole
 // line is spaced out; letters merely set apart by spaces stay apart.
 std::vector<bool> letter_spacing_gaps(std::span<const TextRun> runs) {
@@ -125,7 +128,7 @@ std::vector<bool> letter_spacing_gaps(std::span<const TextRun> runs) {
   };
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (runs[i].text.empty()) continue;
-    if (is_single_ascii_letter(runs[i].text)) {
+    if (is_spaced_glyph(runs[i].text)) {
       sequence.push_back(i);
     } else {
       close_sequence();
@@ -135,7 +138,9 @@ std::vector<bool> letter_spacing_gaps(std::span<const TextRun> runs) {
   return marks;
 }
 
-bool overlap(const TextRun& a, const TextRun& b) { return b.x < a.x + a.width && a.x < b.x + b.width; }
+bool overlap(const TextRun& a, const TextRun& b) {
+  return b.x < a.x + a.width && a.x < b.x + b.width;
+}
 
 // The accent glyph a run shows alone, if its trimmed text is one.
 std::optional<char32_t> lone_accent(const TextRun& run) {

@@ -109,7 +109,8 @@ bool PageGutters::is_column_edge(float x) const {
   const std::size_t first = bucket_of(x - kEdgeTolerance);
   const std::size_t last = bucket_of(x + kEdgeTolerance) + 1;
   const std::uint32_t starts = starts_before_[last] - starts_before_[first];
-  return starts >= kMinEdgeLines && static_cast<float>(starts) >= kMinEdgeShare * static_cast<float>(spans_[bucket_of(x)]);
+  return starts >= kMinEdgeLines &&
+         static_cast<float>(starts) >= kMinEdgeShare * static_cast<float>(spans_[bucket_of(x)]);
 }
 
 }  // namespace scrivex_core::pdf::detail

@@ -29,6 +29,9 @@ constexpr float kHeading3Ratio = 1.12f;
 // line heights, and its left edge within this many units of the previous one.
 constexpr float kWrapMaxLineHeights = 1.8f;
 constexpr float kWrapMaxIndent = 18.0f;
+// The first line of a paragraph may be indented by up to this many line
+// heights (groff indents by five ens, some classes by more than 18 units).
+constexpr float kMaxFirstLineIndentHeights = 4.0f;
 // The top of the next column: a block that starts right of this share of
 // the previous block's width (run widths are estimates, so not right of its
 // edge) and lies above its top.
@@ -36,6 +39,8 @@ constexpr float kNextColumnShift = 0.5f;
 // A page number (at most this many digits) read between two parts of one
 // paragraph does not end it.
 constexpr std::size_t kMaxPageNumberDigits = 4;
+// The rest of a row: bottoms within this fraction of the taller height.
+constexpr float kSameRowFraction = 0.45f;
 
 // The font size of the run with the most characters (the later on a tie);
 // runs without a positive size are ignored; 0 without any.
@@ -89,15 +94,19 @@ bool ends_with_sentence_stop(std::string_view text) {
 
 // Whether B sits where the next line of P's paragraph would: below P within
 // a few line heights and starting at about the same x.
-bool is_wrap_position(const ir::BBox& previous, const ir::BBox& current) {
+// `first_line` tells that P is one line so far, which may be indented.
+bool is_wrap_position(const ir::BBox& previous, const ir::BBox& current, bool first_line) {
+  const float height = max_ignoring_nan(previous.height, current.height);
   const float drop = previous.y - current.y;
-  const float limit = kWrapMaxLineHeights * max_ignoring_nan(previous.height, current.height);
-  return drop > 0 && drop <= limit && std::fabs(previous.x - current.x) <= kWrapMaxIndent;
+  const float indent = previous.x - current.x;
+  const float max_indent = first_line && indent > 0 ? kMaxFirstLineIndentHeights * height : kWrapMaxIndent;
+  return drop > 0 && drop <= kWrapMaxLineHeights * height && std::fabs(indent) <= max_indent;
 }
 
 // Whether B starts the next column where P's column ended.
 bool is_next_column_position(const ir::BBox& previous, const ir::BBox& current) {
-  return current.x >= previous.x + kNextColumnShift * previous.width && current.y > previous.y + previous.height;
+  return current.x >= previous.x + kNextColumnShift * previous.width &&
+         current.y > previous.y + previous.height;
 }
 
 // Where P ends: its last line (a paragraph that went on in the next column
@@ -107,23 +116,46 @@ const ir::BBox& last_line_box(const ir::TextBlock& block) {
   return *block.bbox;
 }
 
+// Whether B is the rest of P's last line: on its row, to its right. A line
+// cut where no column was (run widths are estimates) comes back together
+// when its parts are read one after the other.
+bool is_same_row_rest(const ir::BBox& end, const ir::BBox& current) {
+  const float height = max_ignoring_nan(end.height, current.height);
+  return std::fabs(end.y - current.y) <= kSameRowFraction * height && current.x > end.x;
+}
+
 bool continues(const ir::TextBlock& previous, const ir::TextBlock& current) {
   if (!previous.bbox || !current.bbox) return false;
   const ir::BBox& end = last_line_box(previous);
-  const bool wraps = is_wrap_position(end, *current.bbox);
+  const bool wraps = is_wrap_position(end, *current.bbox, previous.lines.size() == 1) ||
+                     is_same_row_rest(end, *current.bbox);
   if (!wraps && !is_next_column_position(end, *current.bbox)) return false;
   const bool lowercase_next = starts_with_lowercase(current.text);
   if (!previous.text.empty() && previous.text.back() == '-' && lowercase_next) return true;
   const bool both_steps = starts_with_numbered_step(previous.text) && starts_with_numbered_step(current.text);
   // The kind of B does not count: a line of a paragraph whose longest run is
   // an inline span in another size is no heading when it goes on in lowercase.
-  return !both_steps && previous.kind == "paragraph" && lowercase_next && !ends_with_sentence_stop(previous.text);
+  return !both_steps && previous.kind == "paragraph" && lowercase_next &&
+         !ends_with_sentence_stop(previous.text);
 }
 
 bool is_page_number(const ir::TextBlock& block) {
   const std::string_view text = util::trim(block.text);
   return !text.empty() && text.size() <= kMaxPageNumberDigits &&
          text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The rest of a row joins P's last line instead of making a line of its
+// own, so the next line is measured from the whole row.
+void merge_row_rest(ir::TextBlock& previous, ir::TextBlock&& current) {
+  ir::Line& last = previous.lines.back();
+  last.bbox = union_box(*last.bbox, *current.bbox);
+  last.text.resize(util::trim_end(last.text).size());
+  last.text.push_back(' ');
+  last.text += util::trim_start(current.text);
+  for (ir::Line& line : current.lines) {
+    for (ir::Span& span : line.spans) last.spans.push_back(std::move(span));
+  }
 }
 
 void merge_into(ir::TextBlock& previous, ir::TextBlock&& current) {
@@ -135,8 +167,14 @@ void merge_into(ir::TextBlock& previous, ir::TextBlock&& current) {
     previous.text.push_back(' ');
   }
   previous.text += next;
+  const bool row_rest = !previous.lines.empty() && previous.lines.back().bbox &&
+                        is_same_row_rest(*previous.lines.back().bbox, *current.bbox);
   previous.bbox = union_box(*previous.bbox, *current.bbox);
-  for (ir::Line& line : current.lines) previous.lines.push_back(std::move(line));
+  if (row_rest) {
+    merge_row_rest(previous, std::move(current));
+  } else {
+    for (ir::Line& line : current.lines) previous.lines.push_back(std::move(line));
+  }
   for (ir::SourceAnchor& source : current.source_anchors)
     previous.source_anchors.push_back(std::move(source));
 }

@@ -2,9 +2,10 @@
 // Windows-1252), ligatures, C1 code points, TeX control glyphs, words split by
 // spurious spaces, and mathematics rewritten as LaTeX. Letters spaced out one
 // by one are joined where the runs' gaps show it (join_runs_spaced), not here:
-// text alone cannot tell them from single letters set apart on purpose. Pure text-to-text functions: they never fail, and empty input gives
-// empty output. Letters are ASCII letters or Unicode Alphabetic characters;
-// digits are ASCII 0 to 9; tokens are maximal runs of non-white-space.
+// text alone cannot tell them from single letters set apart on purpose.
+// Pure text-to-text functions: they never fail, and empty input gives empty
+// output. Letters are ASCII letters or Unicode Alphabetic characters; digits
+// are ASCII 0 to 9; tokens are maximal runs of non-white-space.
 #pragma once
 
 #include <optional>

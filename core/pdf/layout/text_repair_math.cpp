@@ -50,7 +50,7 @@ constexpr std::size_t kMaxShortOperandChars = 3;
 constexpr std::size_t kMaxMathProseWords = 2;
 constexpr std::size_t kMinProseWordLetters = 3;
 constexpr std::array<std::string_view, 17> kMathNames = {
-    "max", "min", "log", "sin", "cos", "tan", "exp", "lim", "sup",
+    "max", "min", "log", "sin", "cos", "tan", "exp", "lim",  "sup",
     "inf", "det", "mod", "arg", "ker", "dim", "gcd", "init",
 };
 
@@ -356,7 +356,9 @@ bool looks_like_pdf_math_notation(std::string_view text) {
 
 namespace {
 
-bool is_math_operator(char32_t c) { return kMathOperators.find(c) != std::u32string_view::npos; }
+bool is_math_operator(char32_t c) {
+  return kMathOperators.find(c) != std::u32string_view::npos;
+}
 
 bool is_operand_bracket(char32_t c) {
   return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',' || c == '.' ||
@@ -413,9 +415,8 @@ bool is_prose_word(std::string_view token) {
     token.remove_suffix(1);
   }
   if (token.size() < kMinProseWordLetters) return false;
-  const bool letters = std::all_of(token.begin(), token.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  });
+  const bool letters = std::all_of(token.begin(), token.end(),
+                                   [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
   return letters && std::find(kMathNames.begin(), kMathNames.end(), token) == kMathNames.end();
 }
 
@@ -430,7 +431,8 @@ bool is_pdf_prose_text(std::string_view text) {
 }
 
 bool is_pdf_math_text(std::string_view text) {
-  if (!looks_like_pdf_math_notation(text) && text.find_first_of("=+<>^_") == std::string_view::npos) return false;
+  if (!looks_like_pdf_math_notation(text) && text.find_first_of("=+<>^_") == std::string_view::npos)
+    return false;
   if (is_pdf_prose_text(text)) return false;
   std::u32string chars;
   chars.reserve(text.size());

@@ -53,9 +53,9 @@ constexpr std::size_t kMaxGutterCandidates = 8;
 // A gutter narrowed by the strips read with it keeps at least this fraction
 // of the smallest gutter width.
 constexpr float kMinMergedGutterFraction = 0.5f;
-// A multi-column region needs this many strips with lines on both sides of
-// its gutter; a single such row is read as it stands.
-constexpr std::size_t kMinTwoSidedStrips = 2;
+// A multi-column region needs this many lines on each side of its gutter; a
+// single row is read as it stands.
+constexpr std::size_t kMinSideLines = 2;
 
 struct Item {
   const TextLine* line;
@@ -85,7 +85,8 @@ void sort_for_reading(Range items) {
 }
 
 void sort_by_x(Range items) {
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return total_less(a.x0, b.x0); });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return total_less(a.x0, b.x0); });
 }
 
 float median_height(Range items) {
@@ -134,7 +135,8 @@ Extent vertical_extent(Range items) {
 // Whether a line of one side stands clear above the other side's top: a
 // title or heading over both, to be read before either.
 bool has_header_over(Range side, const Extent& other, float header_gap) {
-  return std::any_of(side.begin(), side.end(), [&](const Item& item) { return item.low > other.high + header_gap; });
+  return std::any_of(side.begin(), side.end(),
+                     [&](const Item& item) { return item.low > other.high + header_gap; });
 }
 
 bool side_by_side(Range left, Range right, float header_gap) {
@@ -158,7 +160,8 @@ bool is_cell_text(const TextLine& line) {
     if (chars > kMaxRowCellChars) return false;
     text += trimmed;
   }
-  for (const char c : text) roman = roman && std::string_view("ivxlcdmIVXLCDM").find(c) != std::string_view::npos;
+  for (const char c : text)
+    roman = roman && std::string_view("ivxlcdmIVXLCDM").find(c) != std::string_view::npos;
   return chars > 0 && (roman || is_numeric_value(text));
 }
 
@@ -238,30 +241,50 @@ struct Channel {
   float width() const { return high - low; }
 };
 
+// Lines counted on each side of a channel.
+struct Sides {
+  std::size_t left = 0;
+  std::size_t right = 0;
+};
+
 // Narrows the channel by the lines of a strip, each on the side of the
 // channel's middle it starts on (a short line's channel is wide, so a full
 // line of the same column may reach past its middle); fails when a line
-// crosses it or too little stays free. `two_sided` tells whether lines fell on both sides.
-bool narrow_channel(Channel& channel, Range strip, float min_width, bool& two_sided) {
+// crosses it or too little stays free. The lines on each side are added to
+// `sides` when it holds.
+bool narrow_channel(Channel& channel, Range strip, float min_width, Sides& sides) {
   const float middle = channel.low + 0.5f * channel.width();
   Channel narrowed = channel;
-  bool left = false;
-  bool right = false;
+  Sides counted;
   for (const Item& item : strip) {
     if (item.x0 >= middle) {
       narrowed.high = min_ignoring_nan(narrowed.high, item.x0);
-      right = true;
+      ++counted.right;
     } else if (item.x1 <= channel.high) {
       narrowed.low = max_ignoring_nan(narrowed.low, item.x1);
-      left = true;
+      ++counted.left;
     } else {
       return false;
     }
   }
   if (!(narrowed.high - narrowed.low >= kMinMergedGutterFraction * min_width)) return false;
   channel = narrowed;
-  two_sided = left && right;
+  sides.left += counted.left;
+  sides.right += counted.right;
   return true;
+}
+
+// The widest gap of two strips' lines taken together: columns whose lines
+// do not share rows fall into strips of one side each.
+std::optional<Channel> joint_channel(Range upper, Range lower, float min_width) {
+  std::vector<Item> both(upper.begin(), upper.end());
+  both.insert(both.end(), lower.begin(), lower.end());
+  sort_by_x(both);
+  std::optional<Channel> best;
+  for (const Gutter& gap : x_gaps(both, min_width)) {
+    if (!best || gap.width() > best->width()) best = Channel{gap.low, gap.high};
+  }
+  return best;
 }
 
 // The widest gutter of a strip alone, if any; the strip is left sorted by x.
@@ -276,48 +299,54 @@ std::optional<Channel> strip_channel(Range strip, float min_width) {
 }
 
 // Consecutive strips that share a channel no line of theirs crosses, with
-// lines on both sides of it in at least two strips: the strips of one
-// multi-column region. A strip without a channel joins the region below it
-// only when no more than a header gap parts them (a heading set apart above
-// the columns is read first). Every other strip stands alone.
+// lines on both sides of it: the strips of one multi-column region (the
+// lines of staggered columns fall into strips of one side each). A strip without a channel joins the region
+// below it only when no more than a header gap parts them (a heading set apart above the columns is read
+// first). Every other strip stands alone.
 std::vector<Range> multi_column_regions(Range items, const std::vector<Range>& strips, float min_width,
                                         float header_gap) {
   struct Group {
     std::size_t first;
     std::size_t last;  // one past
     std::optional<Channel> channel;
-    std::size_t two_sided = 0;
+    Sides sides;
   };
   std::vector<Group> groups;
   for (std::size_t s = 0; s < strips.size(); ++s) {
     const std::optional<Channel> own = strip_channel(strips[s], min_width);
     if (!groups.empty()) {
       Group& group = groups.back();
-      bool two_sided = false;
       if (group.channel) {
         Channel channel = *group.channel;
-        if (narrow_channel(channel, strips[s], min_width, two_sided)) {
+        if (narrow_channel(channel, strips[s], min_width, group.sides)) {
           group.channel = channel;
-          group.two_sided += two_sided;
           group.last = s + 1;
           continue;
         }
-      } else if (own && group.last - group.first == 1 &&
+      } else if (group.last - group.first == 1 &&
                  vertical_extent(strips[group.first]).low - vertical_extent(strips[s]).high <= header_gap) {
-        Channel channel = *own;
-        if (narrow_channel(channel, strips[group.first], min_width, two_sided)) {
+        const Range upper = strips[group.first];
+        std::optional<Channel> channel = own ? own : joint_channel(upper, strips[s], min_width);
+        Sides sides;
+        if (channel && narrow_channel(*channel, upper, min_width, sides) &&
+            narrow_channel(*channel, strips[s], min_width, sides)) {
           group.channel = channel;
-          group.two_sided = 1 + std::size_t{two_sided};
+          group.sides = sides;
           group.last = s + 1;
           continue;
         }
       }
     }
-    groups.push_back({s, s + 1, own, own ? std::size_t{1} : std::size_t{0}});
+    Group group{s, s + 1, own, {}};
+    if (own) {
+      Channel channel = *own;
+      narrow_channel(channel, strips[s], min_width, group.sides);
+    }
+    groups.push_back(group);
   }
   std::vector<Range> regions;
   for (const Group& group : groups) {
-    if (group.two_sided < kMinTwoSidedStrips) {
+    if (group.sides.left < kMinSideLines || group.sides.right < kMinSideLines) {
       for (std::size_t s = group.first; s < group.last; ++s) regions.push_back(strips[s]);
       continue;
     }
