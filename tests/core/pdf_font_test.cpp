@@ -138,8 +138,17 @@ TEST(PdfGlyphNames, Resolution) {
       {"uniD800", std::nullopt},
       {"u1F600", "\U0001F600"},
       {"u+0041", "A"},
-      {"theta", std::nullopt},
       {"uni004", std::nullopt},
+      // Names the fixed table lacks resolve by the Adobe Glyph List and its rules.
+      {"theta", "\u03B8"},
+      {"endash", "\u2013"},
+      {"Delta", "\u2206"},
+      {"f_f_i", "ffi"},
+      {"a.sc", "a"},
+      {"uni0066_uni0069.liga", "fi"},
+      {"T_h", "Th"},
+      {"g123", std::nullopt},
+      {".notdef", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(resolve_glyph_name(c.name), c.expected) << c.name;
 }
@@ -147,10 +156,72 @@ TEST(PdfGlyphNames, Resolution) {
 TEST(PdfFontDecoder, Differences) {
   const auto differences =
       parse_encoding_differences("/Differences [65 /alpha /beta 97 /a /uni0041 /u1F600 /theta]");
-  const std::map<std::uint8_t, std::string> expected = {
-      {65, "\u03B1"}, {66, "\u03B2"}, {97, "a"}, {98, "A"}, {99, "\U0001F600"}};
+  const std::map<std::uint8_t, std::string> expected = {{65, "\u03B1"}, {66, "\u03B2"},     {97, "a"},
+                                                        {98, "A"},      {99, "\U0001F600"}, {100, "\u03B8"}};
   EXPECT_EQ(differences, expected);
   EXPECT_TRUE(parse_encoding_differences("/Differences [/a /b]").empty());  // names before a code are ignored
+}
+
+// The named encodings, with /Differences on top; without one, bytes stay ISO 8859-1.
+TEST(PdfFontDecoder, NamedEncodings) {
+  struct Case {
+    std::string font;
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Encoding /WinAnsiEncoding >>", "\x93Hi\x94\x80", "\u201CHi\u201D\u20AC"},
+      {"<< /Encoding /MacRomanEncoding >>", "\x80\xD0", "\u00C4\u2013"},
+      {"<< /Encoding /StandardEncoding >>", "\xAE`'", "fi''"},  // the fixed table's quirks hold
+      {"<< /Encoding /PDFDocEncoding >>", "\x18\x93", "\u02D8fi"},
+      {"<< /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [147 /bullet] >> >>", "\x93\x94",
+       "\u2022\u201D"},
+      {"<< /Encoding 8 0 R >>", "\x93\x41", "\u201C\u03B1"},
+      {"<< /Subtype /Type1 >>", "\x93", "\u0093"},
+  };
+  const ObjectIndex index = index_of({{8, "<< /BaseEncoding /WinAnsiEncoding /Differences [65 /alpha] >>"}});
+  for (const Case& c : cases) {
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    EXPECT_EQ(decode_pdf_text(c.bytes, &decoder), c.text) << c.font;
+  }
+}
+
+// Simple fonts that name no encoding use their embedded program's.
+TEST(PdfFontDecoder, BuiltInEncodings) {
+  const std::string type1 =
+      "%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+      "dup 12 /fi put\ndup 13 /fl put\ndup 65 /Gamma put\nreadonly def\ncurrentfile eexec\ndup 66 /B put";
+  struct Case {
+    std::string font;
+    std::string program;  // object 9, named by the descriptor
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Subtype /Type1 /FontDescriptor 7 0 R >>", type1,
+       "\x0C"
+       "eld\x0D"
+       "A B",
+       "fieldfl\u0393 B"},
+      {"<< /Subtype /Type1 /FontDescriptor 7 0 R >>", "/Encoding StandardEncoding def", "\xAE", "fi"},
+      // A named encoding wins over the program's; /Differences go on top of the program's.
+      {"<< /Subtype /Type1 /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>", type1, "\x0C", "\x0C"},
+      {"<< /Subtype /Type1 /Encoding << /Differences [13 /a] >> /FontDescriptor 7 0 R >>", type1, "\x0C\x0D",
+       "fia"},
+      {"<< /Subtype /Type1 /FontDescriptor 7 0 R >>", "garbage /Encoding 12", "\x0C", "\x0C"},
+  };
+  for (const Case& c : cases) {
+    const ObjectIndex index = index_of({{7, "<< /Type /FontDescriptor /FontFile 9 0 R >>"},
+                                        {9, testing::stream_body("/Length1 10", c.program)}});
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    EXPECT_EQ(decode_pdf_text(c.bytes, &decoder), c.text) << c.font << c.program;
+    // The same through the parts a document shares.
+    const ObjectIndex document =
+        index_of({{5, c.font}, {7, "<< /FontFile 9 0 R >>"}, {9, testing::stream_body("", c.program)}});
+    const SharedFontParts shared = read_shared_font_parts({5}, document, 1);
+    const FontDecoder from_shared = font_decoder(*document.find(5), document, &shared);
+    EXPECT_EQ(decode_pdf_text(c.bytes, &from_shared), c.text) << c.font << c.program;
+  }
 }
 
 TEST(PdfFontDecoder, StyleFromNameFlagsAndAngle) {

@@ -88,5 +88,18 @@ TEST(PdfRealProducer, PdfTexWidthsFromReferencedArrays) {
   EXPECT_NEAR(mini->bbox->width, 19.372f, 0.01f);
 }
 
+// Without ToUnicode maps pdfTeX's Computer Modern fonts are read through
+// their built-in encodings: ligatures and Greek letters by glyph name.
+TEST(PdfRealProducer, PdfTexBuiltInEncodings) {
+  const ir::Document document = load_fixture(kPdfTexFixture);
+  EXPECT_NE(block_with_text(document, "The field office filled its fluffy waffles."), nullptr);
+  std::string text;
+  for (const ir::Block& block : document.pages.at(0).blocks) {
+    if (const auto* t = std::get_if<ir::TextBlock>(&block)) text += t->text + "\n";
+  }
+  EXPECT_NE(text.find("\u03B1\u03B2"), std::string::npos) << text;
+  EXPECT_NE(text.find("\u0393"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace scrivex_core::pdf

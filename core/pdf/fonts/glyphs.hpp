@@ -122,7 +122,7 @@ void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& vis
       }
       pos += length;
     }
-  } else if (font != nullptr && !font->differences.empty()) {
+  } else if (font != nullptr && font->has_encoding()) {
     for (std::size_t pos = 0; pos < bytes.size(); ++pos)
       emit(pos, 1, font->byte_text(static_cast<std::uint8_t>(bytes[pos])));
   } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
