@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "core/pdf/extract_pdf.hpp"
+#include "core/pdf/font_programs/builtin_encoding.hpp"
 #include "core/pdf/fonts/cmap.hpp"
 #include "core/pdf/fonts/font_decoder.hpp"
+#include "core/pdf/fonts/font_tables.hpp"
 #include "core/pdf/fonts/glyph_names.hpp"
 #include "core/pdf/fonts/glyphs.hpp"
 #include "core/util/limits.hpp"
@@ -221,6 +224,58 @@ TEST(PdfFontDecoder, BuiltInEncodings) {
     const SharedFontParts shared = read_shared_font_parts({5}, document, 1);
     const FontDecoder from_shared = font_decoder(*document.find(5), document, &shared);
     EXPECT_EQ(decode_pdf_text(c.bytes, &from_shared), c.text) << c.font << c.program;
+  }
+}
+
+// A bare CFF program: glyphs .notdef, "f_i" (a string of its own), A and
+// endash at codes 12, 65 and 150, and the space added as a supplement.
+std::string small_cff() {
+  auto sid = [](std::string_view name) {
+    const auto strings = font_tables::cff_standard_strings();
+    return static_cast<int>(std::find(strings.begin(), strings.end(), name) - strings.begin());
+  };
+  auto u16 = [](int value) {
+    return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+  };
+  auto index = [&](const std::vector<std::string>& items) {
+    std::string out = u16(static_cast<int>(items.size())) + "\x01";
+    int offset = 1;
+    out.push_back(static_cast<char>(offset));
+    for (const std::string& item : items)
+      out.push_back(static_cast<char>(offset += static_cast<int>(item.size())));
+    for (const std::string& item : items) out += item;
+    return out;
+  };
+  const std::string header("\x01\x00\x04\x01", 4);
+  const std::string names = index({"A"});
+  const std::string strings = index({"f_i"});
+  const std::string char_strings = index({"\x0E", "\x0E", "\x0E", "\x0E"});
+  const std::string charset = std::string(1, '\0') + u16(391) + u16(sid("A")) + u16(sid("endash"));
+  const std::string encoding = std::string("\x80\x03\x0C\x41\x96\x01\x20", 7) + u16(sid("space"));
+  const int top_dict_size = 2 + 1 + 2 + 12;
+  const int char_strings_at =
+      static_cast<int>(header.size() + names.size()) + top_dict_size + static_cast<int>(strings.size()) + 2;
+  const int charset_at = char_strings_at + static_cast<int>(char_strings.size());
+  const int encoding_at = charset_at + static_cast<int>(charset.size());
+  const std::string top_dict =
+      "\x1C" + u16(charset_at) + "\x0F\x1C" + u16(encoding_at) + "\x10\x1C" + u16(char_strings_at) + "\x11";
+  return header + names + index({top_dict}) + strings + std::string(2, '\0') + char_strings + charset +
+         encoding;
+}
+
+TEST(PdfFontDecoder, CffBuiltInEncoding) {
+  const std::string cff = small_cff();
+  const ObjectIndex index = index_of({{7, "<< /Type /FontDescriptor /FontFile3 9 0 R >>"},
+                                      {9, testing::stream_body("/Subtype /Type1C", cff)}});
+  const FontDecoder decoder =
+      font_decoder(PdfObject(5, 0, "<< /Subtype /Type1 /FontDescriptor 7 0 R >>"), index);
+  EXPECT_EQ(decode_pdf_text("\x0C\x41\x96\x20\x42", &decoder), "fiA\u2013 B");
+  // A cut program gives what it can, never more than it holds.
+  for (std::size_t size = 0; size < cff.size(); ++size) {
+    const auto cut = cff_builtin_encoding(std::string_view(cff).substr(0, size));
+    if (cut) {
+      EXPECT_TRUE((*cut)[150].empty() || (*cut)[150] == "endash") << size;
+    }
   }
 }
 
