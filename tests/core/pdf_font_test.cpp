@@ -384,13 +384,18 @@ TEST(PdfFontDecoder, CodeLengths) {
   const std::string two_byte_map = "2 beginbfchar\n<0041> <0058>\n<0042> <0059>\nendbfchar";
   const std::vector<Case> cases = {
       // A two-byte map: an unmapped code still takes two bytes and gives no text.
-      {"<< /ToUnicode 6 0 R >>", two_byte_map, std::string("\x00\x41\x00\x02\x00\x42", 6),
+      {"<< /Subtype /Type0 /ToUnicode 6 0 R >>", two_byte_map, std::string("\x00\x41\x00\x02\x00\x42", 6),
        "65/2 'X' 650; 2/2 '' 0; 66/2 'Y' 650; "},
       // Keys of several lengths: the longest match, else the code-space range's length.
-      {"<< /ToUnicode 8 0 R >>", "",
+      {"<< /Subtype /Type0 /Encoding 8 0 R /ToUnicode 8 0 R >>", "",
        "A\x81\x40\x81\x42"
        "B",
        "65/1 'a' 500; 33088/2 '\u3000' 500; 33090/2 '' 0; 66/1 'B' 650; "},
+      // A simple font's codes are one byte, also where its map writes them with two.
+      {"<< /ToUnicode 6 0 R >>", "1 beginbfrange <008B> <008C> [<0066006C> <0066>] endbfrange",
+       "\x8B"
+       "A\x8C",
+       "139/1 'fl' 583; 65/1 'A' 650; 140/1 'f' 333; "},
       // A composite font's embedded encoding with one-byte codes.
       {"<< /Subtype /Type0 /Encoding 7 0 R /ToUnicode 6 0 R >>", "1 beginbfchar <41> <0061> endbfchar", "AB",
        "65/1 'a' 500; 66/1 'B' 650; "},
@@ -464,9 +469,11 @@ TEST(PdfFontDecoder, ManyFontsShareOneCmapInADocument) {
 TEST(PdfFontDecoder, WordSpaceIsTheSingleByteCode32) {
   const std::string cmap = cmap_text("2 beginbfchar\n<0020> <0020>\n<20> <0020>\nendbfchar");
   const ObjectIndex index = index_of({{6, testing::stream_body("", cmap)}});
-  const FontDecoder decoder = font_decoder(PdfObject(5, 0, "<< /ToUnicode 6 0 R >>"), index);
-  EXPECT_EQ(glyphs_of(std::string("\x00\x20", 2), &decoder), "32/2 ' ' 250; ");
-  EXPECT_EQ(glyphs_of(" ", &decoder), "32/1 ' ' 250 w; ");
+  const FontDecoder composite =
+      font_decoder(PdfObject(5, 0, "<< /Subtype /Type0 /ToUnicode 6 0 R >>"), index);
+  EXPECT_EQ(glyphs_of(std::string("\x00\x20", 2), &composite), "32/2 ' ' 250; ");
+  const FontDecoder simple = font_decoder(PdfObject(5, 0, "<< /ToUnicode 6 0 R >>"), index);
+  EXPECT_EQ(glyphs_of(" ", &simple), "32/1 ' ' 250 w; ");
   EXPECT_EQ(glyphs_of(" ", nullptr), "32/1 ' ' 250 w; ");
 }
 

@@ -123,9 +123,8 @@ void apply_to_unicode(std::string_view font_text, const ObjectIndex& index, cons
   decoder.to_unicode = cmap_stream(*number, index, shared);
   if (decoder.to_unicode == nullptr) return;
   decoder.code_bytes = decoder.to_unicode->longest;
-  // A simple font's codes are single bytes when its map says so; other maps
-  // whose keys share one length cut strings into codes of that length.
-  if (!decoder.composite) decoder.code_length = decoder.to_unicode->fixed;
+  // A simple font's codes are single bytes, whatever length its map writes them in.
+  if (!decoder.composite) decoder.code_length = 1;
 }
 
 // A composite font's code length from its /Encoding: two bytes for the

@@ -21,7 +21,8 @@ SharedEncodingTexts named_encoding_texts(std::string_view name);
 std::optional<std::string> base_encoding_name(std::string_view font_text, const ObjectIndex& index);
 
 // The embedded program whose built-in encoding a simple font uses: one
-// named by its descriptor, when the font names no base encoding.
+// named by its descriptor, when the font names no base encoding and has no
+// ToUnicode map.
 std::optional<std::uint32_t> builtin_encoding_program(std::string_view font_text, const ObjectIndex& index);
 
 // The texts of the built-in encoding of a font program object (FontFile,
