@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "core/pdf/extract_pdf.hpp"
+#include "core/pdf/font_programs/builtin_encoding.hpp"
 #include "core/pdf/fonts/cmap.hpp"
 #include "core/pdf/fonts/font_decoder.hpp"
+#include "core/pdf/fonts/font_tables.hpp"
 #include "core/pdf/fonts/glyph_names.hpp"
 #include "core/pdf/fonts/glyphs.hpp"
 #include "core/util/limits.hpp"
@@ -138,8 +141,17 @@ TEST(PdfGlyphNames, Resolution) {
       {"uniD800", std::nullopt},
       {"u1F600", "\U0001F600"},
       {"u+0041", "A"},
-      {"theta", std::nullopt},
       {"uni004", std::nullopt},
+      // Names the fixed table lacks resolve by the Adobe Glyph List and its rules.
+      {"theta", "\u03B8"},
+      {"endash", "\u2013"},
+      {"Delta", "\u2206"},
+      {"f_f_i", "ffi"},
+      {"a.sc", "a"},
+      {"uni0066_uni0069.liga", "fi"},
+      {"T_h", "Th"},
+      {"g123", std::nullopt},
+      {".notdef", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(resolve_glyph_name(c.name), c.expected) << c.name;
 }
@@ -147,10 +159,124 @@ TEST(PdfGlyphNames, Resolution) {
 TEST(PdfFontDecoder, Differences) {
   const auto differences =
       parse_encoding_differences("/Differences [65 /alpha /beta 97 /a /uni0041 /u1F600 /theta]");
-  const std::map<std::uint8_t, std::string> expected = {
-      {65, "\u03B1"}, {66, "\u03B2"}, {97, "a"}, {98, "A"}, {99, "\U0001F600"}};
+  const std::map<std::uint8_t, std::string> expected = {{65, "\u03B1"}, {66, "\u03B2"},     {97, "a"},
+                                                        {98, "A"},      {99, "\U0001F600"}, {100, "\u03B8"}};
   EXPECT_EQ(differences, expected);
   EXPECT_TRUE(parse_encoding_differences("/Differences [/a /b]").empty());  // names before a code are ignored
+}
+
+// The named encodings, with /Differences on top; without one, bytes stay ISO 8859-1.
+TEST(PdfFontDecoder, NamedEncodings) {
+  struct Case {
+    std::string font;
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Encoding /WinAnsiEncoding >>", "\x93Hi\x94\x80", "\u201CHi\u201D\u20AC"},
+      {"<< /Encoding /MacRomanEncoding >>", "\x80\xD0", "\u00C4\u2013"},
+      {"<< /Encoding /StandardEncoding >>", "\xAE`'", "fi''"},  // the fixed table's quirks hold
+      {"<< /Encoding /PDFDocEncoding >>", "\x18\x93", "\u02D8fi"},
+      {"<< /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [147 /bullet] >> >>", "\x93\x94",
+       "\u2022\u201D"},
+      {"<< /Encoding 8 0 R >>", "\x93\x41", "\u201C\u03B1"},
+      {"<< /Subtype /Type1 >>", "\x93", "\u0093"},
+  };
+  const ObjectIndex index = index_of({{8, "<< /BaseEncoding /WinAnsiEncoding /Differences [65 /alpha] >>"}});
+  for (const Case& c : cases) {
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    EXPECT_EQ(decode_pdf_text(c.bytes, &decoder), c.text) << c.font;
+  }
+}
+
+// Simple fonts that name no encoding use their embedded program's.
+TEST(PdfFontDecoder, BuiltInEncodings) {
+  const std::string type1 =
+      "%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+      "dup 12 /fi put\ndup 13 /fl put\ndup 65 /Gamma put\nreadonly def\ncurrentfile eexec\ndup 66 /B put";
+  struct Case {
+    std::string font;
+    std::string program;  // object 9, named by the descriptor
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Subtype /Type1 /FontDescriptor 7 0 R >>", type1,
+       "\x0C"
+       "eld\x0D"
+       "A B",
+       "fieldfl\u0393 B"},
+      {"<< /Subtype /Type1 /FontDescriptor 7 0 R >>", "/Encoding StandardEncoding def", "\xAE", "fi"},
+      // A named encoding wins over the program's; /Differences go on top of the program's.
+      {"<< /Subtype /Type1 /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>", type1, "\x0C", "\x0C"},
+      {"<< /Subtype /Type1 /Encoding << /Differences [13 /a] >> /FontDescriptor 7 0 R >>", type1, "\x0C\x0D",
+       "fia"},
+      {"<< /Subtype /Type1 /FontDescriptor 7 0 R >>", "garbage /Encoding 12", "\x0C", "\x0C"},
+  };
+  for (const Case& c : cases) {
+    const ObjectIndex index = index_of({{7, "<< /Type /FontDescriptor /FontFile 9 0 R >>"},
+                                        {9, testing::stream_body("/Length1 10", c.program)}});
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    EXPECT_EQ(decode_pdf_text(c.bytes, &decoder), c.text) << c.font << c.program;
+    // The same through the parts a document shares.
+    const ObjectIndex document =
+        index_of({{5, c.font}, {7, "<< /FontFile 9 0 R >>"}, {9, testing::stream_body("", c.program)}});
+    const SharedFontParts shared = read_shared_font_parts({5}, document, 1);
+    const FontDecoder from_shared = font_decoder(*document.find(5), document, &shared);
+    EXPECT_EQ(decode_pdf_text(c.bytes, &from_shared), c.text) << c.font << c.program;
+  }
+}
+
+// A bare CFF program: glyphs .notdef, "f_i" (a string of its own), A and
+// endash at codes 12, 65 and 150, and the space added as a supplement.
+std::string small_cff() {
+  auto sid = [](std::string_view name) {
+    const auto strings = font_tables::cff_standard_strings();
+    return static_cast<int>(std::find(strings.begin(), strings.end(), name) - strings.begin());
+  };
+  auto u16 = [](int value) {
+    return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+  };
+  auto index = [&](const std::vector<std::string>& items) {
+    std::string out = u16(static_cast<int>(items.size())) + "\x01";
+    int offset = 1;
+    out.push_back(static_cast<char>(offset));
+    for (const std::string& item : items)
+      out.push_back(static_cast<char>(offset += static_cast<int>(item.size())));
+    for (const std::string& item : items) out += item;
+    return out;
+  };
+  const std::string header("\x01\x00\x04\x01", 4);
+  const std::string names = index({"A"});
+  const std::string strings = index({"f_i"});
+  const std::string char_strings = index({"\x0E", "\x0E", "\x0E", "\x0E"});
+  const std::string charset = std::string(1, '\0') + u16(391) + u16(sid("A")) + u16(sid("endash"));
+  const std::string encoding = std::string("\x80\x03\x0C\x41\x96\x01\x20", 7) + u16(sid("space"));
+  const int top_dict_size = 2 + 1 + 2 + 12;
+  const int char_strings_at =
+      static_cast<int>(header.size() + names.size()) + top_dict_size + static_cast<int>(strings.size()) + 2;
+  const int charset_at = char_strings_at + static_cast<int>(char_strings.size());
+  const int encoding_at = charset_at + static_cast<int>(charset.size());
+  const std::string top_dict =
+      "\x1C" + u16(charset_at) + "\x0F\x1C" + u16(encoding_at) + "\x10\x1C" + u16(char_strings_at) + "\x11";
+  return header + names + index({top_dict}) + strings + std::string(2, '\0') + char_strings + charset +
+         encoding;
+}
+
+TEST(PdfFontDecoder, CffBuiltInEncoding) {
+  const std::string cff = small_cff();
+  const ObjectIndex index = index_of({{7, "<< /Type /FontDescriptor /FontFile3 9 0 R >>"},
+                                      {9, testing::stream_body("/Subtype /Type1C", cff)}});
+  const FontDecoder decoder =
+      font_decoder(PdfObject(5, 0, "<< /Subtype /Type1 /FontDescriptor 7 0 R >>"), index);
+  EXPECT_EQ(decode_pdf_text("\x0C\x41\x96\x20\x42", &decoder), "fiA\u2013 B");
+  // A cut program gives what it can, never more than it holds.
+  for (std::size_t size = 0; size < cff.size(); ++size) {
+    const auto cut = cff_builtin_encoding(std::string_view(cff).substr(0, size));
+    if (cut) {
+      EXPECT_TRUE((*cut)[150].empty() || (*cut)[150] == "endash") << size;
+    }
+  }
 }
 
 TEST(PdfFontDecoder, StyleFromNameFlagsAndAngle) {
@@ -258,13 +384,18 @@ TEST(PdfFontDecoder, CodeLengths) {
   const std::string two_byte_map = "2 beginbfchar\n<0041> <0058>\n<0042> <0059>\nendbfchar";
   const std::vector<Case> cases = {
       // A two-byte map: an unmapped code still takes two bytes and gives no text.
-      {"<< /ToUnicode 6 0 R >>", two_byte_map, std::string("\x00\x41\x00\x02\x00\x42", 6),
+      {"<< /Subtype /Type0 /ToUnicode 6 0 R >>", two_byte_map, std::string("\x00\x41\x00\x02\x00\x42", 6),
        "65/2 'X' 650; 2/2 '' 0; 66/2 'Y' 650; "},
       // Keys of several lengths: the longest match, else the code-space range's length.
-      {"<< /ToUnicode 8 0 R >>", "",
+      {"<< /Subtype /Type0 /Encoding 8 0 R /ToUnicode 8 0 R >>", "",
        "A\x81\x40\x81\x42"
        "B",
        "65/1 'a' 500; 33088/2 '\u3000' 500; 33090/2 '' 0; 66/1 'B' 650; "},
+      // A simple font's codes are one byte, also where its map writes them with two.
+      {"<< /ToUnicode 6 0 R >>", "1 beginbfrange <008B> <008C> [<0066006C> <0066>] endbfrange",
+       "\x8B"
+       "A\x8C",
+       "139/1 'fl' 583; 65/1 'A' 650; 140/1 'f' 333; "},
       // A composite font's embedded encoding with one-byte codes.
       {"<< /Subtype /Type0 /Encoding 7 0 R /ToUnicode 6 0 R >>", "1 beginbfchar <41> <0061> endbfchar", "AB",
        "65/1 'a' 500; 66/1 'B' 650; "},
@@ -338,9 +469,11 @@ TEST(PdfFontDecoder, ManyFontsShareOneCmapInADocument) {
 TEST(PdfFontDecoder, WordSpaceIsTheSingleByteCode32) {
   const std::string cmap = cmap_text("2 beginbfchar\n<0020> <0020>\n<20> <0020>\nendbfchar");
   const ObjectIndex index = index_of({{6, testing::stream_body("", cmap)}});
-  const FontDecoder decoder = font_decoder(PdfObject(5, 0, "<< /ToUnicode 6 0 R >>"), index);
-  EXPECT_EQ(glyphs_of(std::string("\x00\x20", 2), &decoder), "32/2 ' ' 250; ");
-  EXPECT_EQ(glyphs_of(" ", &decoder), "32/1 ' ' 250 w; ");
+  const FontDecoder composite =
+      font_decoder(PdfObject(5, 0, "<< /Subtype /Type0 /ToUnicode 6 0 R >>"), index);
+  EXPECT_EQ(glyphs_of(std::string("\x00\x20", 2), &composite), "32/2 ' ' 250; ");
+  const FontDecoder simple = font_decoder(PdfObject(5, 0, "<< /ToUnicode 6 0 R >>"), index);
+  EXPECT_EQ(glyphs_of(" ", &simple), "32/1 ' ' 250 w; ");
   EXPECT_EQ(glyphs_of(" ", nullptr), "32/1 ' ' 250 w; ");
 }
 

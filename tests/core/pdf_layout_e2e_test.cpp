@@ -110,7 +110,7 @@ TEST(PdfLayoutEndToEnd, LigaturesAndWindowsCodePoints) {
   const std::vector<KindAndText> expected = {
       {"paragraph", "The final flow"},
       {"paragraph", "\"Quoted\" text \xE2\x80\x93 with a dash"},
-      {"paragraph", "It's done..."},
+      {"paragraph", "It's done\xE2\x80\xA6"},  // WinAnsiEncoding names code 0x85 "ellipsis"
   };
   EXPECT_EQ(page_blocks(content), expected);
 }

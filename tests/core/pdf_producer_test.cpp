@@ -114,5 +114,15 @@ TEST(PdfRealProducer, PdftkStampedPage) {
   EXPECT_TRUE(document.pages[0].warnings.empty());
 }
 
+// Without ToUnicode maps pdfTeX's Computer Modern fonts are read through
+// their built-in encodings: ligatures and Greek letters by glyph name.
+TEST(PdfRealProducer, PdfTexBuiltInEncodings) {
+  const ir::Document document = load_fixture(kPdfTexFixture);
+  EXPECT_NE(block_with_text(document, "The field office filled its fluffy waffles."), nullptr);
+  const std::string text = page_text(document.pages.at(0));
+  EXPECT_NE(text.find("\u03B1\u03B2"), std::string::npos) << text;
+  EXPECT_NE(text.find("\u0393"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace scrivex_core::pdf

@@ -11,6 +11,7 @@
 
 #include "core/pdf/content/content_parser.hpp"
 #include "core/pdf/fonts/glyphs.hpp"
+#include "core/pdf/fonts/simple_encoding.hpp"
 #include "core/pdf/objects/lookups.hpp"
 #include "core/pdf/objects/stream_decode.hpp"
 #include "core/pdf/objects/syntax.hpp"
@@ -122,9 +123,8 @@ void apply_to_unicode(std::string_view font_text, const ObjectIndex& index, cons
   decoder.to_unicode = cmap_stream(*number, index, shared);
   if (decoder.to_unicode == nullptr) return;
   decoder.code_bytes = decoder.to_unicode->longest;
-  // A simple font's codes are single bytes when its map says so; other maps
-  // whose keys share one length cut strings into codes of that length.
-  if (!decoder.composite) decoder.code_length = decoder.to_unicode->fixed;
+  // A simple font's codes are single bytes, whatever length its map writes them in.
+  if (!decoder.composite) decoder.code_length = 1;
 }
 
 // A composite font's code length from its /Encoding: two bytes for the
@@ -141,6 +141,26 @@ void apply_composite_encoding(std::string_view font_text, const ObjectIndex& ind
   const bool one_length = std::all_of(encoding->code_space.begin(), encoding->code_space.end(),
                                       [&](const CodeSpaceRange& range) { return range.length == length; });
   decoder.code_length = one_length ? length : 0;
+}
+
+// A simple font's base encoding: the one it names, else the built-in
+// encoding of its embedded program.
+void apply_base_encoding(std::string_view font_text, const ObjectIndex& index, const SharedFontParts* shared,
+                         bool type3, FontDecoder& decoder) {
+  if (const auto name = base_encoding_name(font_text, index)) {
+    decoder.base_encoding = named_encoding_texts(*name);
+    return;
+  }
+  if (type3) return;
+  const auto program = builtin_encoding_program(font_text, index);
+  if (!program) return;
+  // Shared parts hold every program their fonts name that could be read.
+  if (shared != nullptr) {
+    const auto found = shared->programs.find(*program);
+    if (found != shared->programs.end()) decoder.base_encoding = found->second;
+    return;
+  }
+  decoder.base_encoding = read_builtin_encoding(*program, index);
 }
 
 // The items of the array starting at the text's first byte, numbers or not.
@@ -198,17 +218,6 @@ std::vector<CodeWidthRange> parse_w_array(const std::vector<Operand>& items) {
   return ranges;
 }
 
-// The number after key where the key is whole ("/DW" and not "/DW2").
-std::optional<float> number_after_whole_key(std::string_view text, std::string_view key) {
-  for (std::size_t found = text.find(key); found != std::string_view::npos;
-       found = text.find(key, found + 1)) {
-    const std::size_t after = found + key.size();
-    if (after < text.size() && !is_token_delimiter(text[after])) continue;
-    return parse_number_after(text.substr(found), key);
-  }
-  return std::nullopt;
-}
-
 // A Type0 font's widths by CID, from its descendant's /W and /DW.
 void apply_composite_widths(std::string_view font_text, const ObjectIndex& index, FontDecoder& decoder) {
   const std::vector<std::uint32_t> refs = parse_refs_after_key(font_text, "/DescendantFonts");
@@ -217,7 +226,7 @@ void apply_composite_widths(std::string_view font_text, const ObjectIndex& index
   const std::string_view text = descendant->text();
   const std::vector<Operand> items = array_items(array_text_after_key(text, "/W", index));
   decoder.widths.set_ranges(parse_w_array(items));
-  const auto default_width = number_after_whole_key(text, "/DW");
+  const auto default_width = parse_number_after(from_whole_key(text, "/DW").value_or(""), "/DW");
   // Codes /W leaves out advance by /DW, 1000 unless given; a font that
   // states neither keeps the rough widths.
   if (default_width) {
@@ -271,20 +280,26 @@ std::string FontDecoder::decode_byte(std::uint8_t byte) const {
 }
 
 std::string_view FontDecoder::byte_text(std::uint8_t byte) const {
-  const auto found = differences.find(byte);
-  return found != differences.end() ? std::string_view(found->second) : detail::latin1_text(byte);
+  if (const auto found = differences.find(byte); found != differences.end()) return found->second;
+  if (base_encoding != nullptr && !(*base_encoding)[byte].empty()) return (*base_encoding)[byte];
+  return detail::latin1_text(byte);
 }
 
 SharedFontParts read_shared_font_parts(const std::vector<std::uint32_t>& fonts, const ObjectIndex& index,
                                        std::size_t threads) {
   std::set<std::uint32_t> numbers;
+  std::set<std::uint32_t> programs;
   for (std::uint32_t number : fonts) {
     const PdfObject* font = index.find(number);
     if (font == nullptr) continue;
     const std::string_view text = font->text();
     if (const auto cmap = stream_after_key(text, "/ToUnicode")) numbers.insert(*cmap);
-    if (parse_name_after(text, "/Subtype") != "Type0") continue;
-    if (const auto encoding = parse_direct_ref_after_key(text, "/Encoding")) numbers.insert(*encoding);
+    const std::optional<std::string> subtype = parse_name_after(text, "/Subtype");
+    if (subtype == "Type0") {
+      if (const auto encoding = parse_direct_ref_after_key(text, "/Encoding")) numbers.insert(*encoding);
+    } else if (subtype != "Type3") {
+      if (const auto program = builtin_encoding_program(text, index)) programs.insert(*program);
+    }
   }
   const std::vector<std::uint32_t> ordered(numbers.begin(), numbers.end());
   std::vector<SharedCMap> cmaps = util::parallel_map(
@@ -292,6 +307,12 @@ SharedFontParts read_shared_font_parts(const std::vector<std::uint32_t>& fonts, 
   SharedFontParts parts;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
     if (cmaps[i] != nullptr) parts.cmaps.emplace(ordered[i], std::move(cmaps[i]));
+  }
+  const std::vector<std::uint32_t> ordered_programs(programs.begin(), programs.end());
+  std::vector<SharedEncodingTexts> encodings = util::parallel_map(
+      ordered_programs, [&](std::uint32_t number) { return read_builtin_encoding(number, index); }, threads);
+  for (std::size_t i = 0; i < ordered_programs.size(); ++i) {
+    if (encodings[i] != nullptr) parts.programs.emplace(ordered_programs[i], std::move(encodings[i]));
   }
   return parts;
 }
@@ -306,6 +327,7 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index, const 
   if (decoder.differences.empty()) decoder.differences = parse_encoding_differences(text);
   const std::optional<std::string> subtype = parse_name_after(text, "/Subtype");
   decoder.composite = subtype == "Type0";
+  if (!decoder.composite) apply_base_encoding(text, index, shared, subtype == "Type3", decoder);
   if (decoder.composite) {
     apply_composite_encoding(text, index, shared, decoder);
     apply_composite_widths(text, index, decoder);

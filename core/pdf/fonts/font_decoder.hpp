@@ -2,6 +2,7 @@
 // facts the run geometry needs.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -21,10 +22,15 @@ namespace scrivex_core::pdf {
 inline constexpr float kDefaultAscent = 0.75f;
 inline constexpr float kDefaultDescent = -0.25f;
 
+// The text of each code of a simple font's base encoding ("" where it has none).
+using EncodingTexts = std::array<std::string, 256>;
+using SharedEncodingTexts = std::shared_ptr<const EncodingTexts>;
+
 // Built once per font object, then shared read-only by all page tasks.
 struct FontDecoder {
   SharedCMap to_unicode;                            // source code bytes to text (ToUnicode CMap), or null
   std::map<std::uint8_t, std::string> differences;  // code to text (/Differences)
+  SharedEncodingTexts base_encoding;                // under the differences: named or built-in, or null
   GlyphWidths widths;                               // advance by code (CID for composite fonts)
   float space_width = NAN;                          // width of the glyph that reads as a space, NaN if none
   std::size_t code_bytes = 1;                       // longest to_unicode key, 1 when empty
@@ -35,7 +41,9 @@ struct FontDecoder {
   bool bold = false;
   bool italic = false;
 
-  // The /Differences text of the byte, else the ISO 8859-1 character.
+  // Whether codes have texts of their own (else they read as ISO 8859-1).
+  bool has_encoding() const { return !differences.empty() || base_encoding != nullptr; }
+  // The /Differences text of the byte, else its base encoding's, else the ISO 8859-1 character.
   std::string decode_byte(std::uint8_t byte) const;
   // The same as a view of the decoder's tables.
   std::string_view byte_text(std::uint8_t byte) const;
@@ -46,9 +54,11 @@ using FontDecoderHandle = std::shared_ptr<const FontDecoder>;
 using FontDecoderMap = std::unordered_map<std::uint32_t, FontDecoderHandle>;
 
 // What the fonts of one document share, each decoded once: CMap streams
-// (ToUnicode maps and composite-font encodings) by object number.
+// (ToUnicode maps and composite-font encodings) and the built-in encodings
+// of embedded programs, by object number.
 struct SharedFontParts {
   std::unordered_map<std::uint32_t, SharedCMap> cmaps;
+  std::unordered_map<std::uint32_t, SharedEncodingTexts> programs;  // built-in encodings by font-file object
 };
 
 // Reads every CMap stream the given font objects name, each once, on up to

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
+#include "core/pdf/fonts/font_tables.hpp"
 #include "core/util/utf8.hpp"
 
 namespace scrivex_core::pdf {
@@ -201,6 +203,45 @@ std::optional<std::string> resolve_u_name(std::string_view name) {
   return text;
 }
 
+// A glyph-list name's code points, or nothing when the list lacks it.
+std::optional<std::u32string_view> glyph_list_text(std::string_view name) {
+  const std::span<const font_tables::GlyphListEntry> list = font_tables::glyph_list();
+  const auto entry =
+      std::lower_bound(list.begin(), list.end(), name,
+                       [](const font_tables::GlyphListEntry& a, std::string_view b) { return a.name < b; });
+  if (entry == list.end() || entry->name != name) return std::nullopt;
+  return entry->text;
+}
+
+// One part of a name by the glyph list's rules: a listed name, "uniXXXX...",
+// or "uXXXX" to "uXXXXXX"; nothing otherwise.
+std::optional<std::string> resolve_component(std::string_view component) {
+  if (const auto listed = glyph_list_text(component)) {
+    std::string text;
+    for (char32_t c : *listed) util::append_utf8(text, c);
+    return text;
+  }
+  if (component.size() > 3 && component.substr(0, 3) == "uni") {
+    if (auto text = resolve_uni_name(component.substr(3))) return text;
+  }
+  return resolve_u_name(component);
+}
+
+// A name by the glyph list's rules: the part before the first "." (a
+// variant such as "a.sc" reads as "a"), each of its "_"-joined parts
+// resolved and joined ("f_f_i" is "ffi").
+std::optional<std::string> resolve_by_glyph_list(std::string_view name) {
+  name = name.substr(0, name.find('.'));
+  std::string text;
+  while (!name.empty()) {
+    const std::size_t cut = name.find('_');
+    if (auto part = resolve_component(name.substr(0, cut))) text += *part;
+    name = cut == std::string_view::npos ? std::string_view() : name.substr(cut + 1);
+  }
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> resolve_glyph_name(std::string_view name) {
@@ -211,7 +252,8 @@ std::optional<std::string> resolve_glyph_name(std::string_view name) {
   if (name.size() > 3 && name.substr(0, 3) == "uni") {
     if (auto text = resolve_uni_name(name.substr(3))) return text;
   }
-  return resolve_u_name(name);
+  if (auto text = resolve_u_name(name)) return text;
+  return resolve_by_glyph_list(name);
 }
 
 }  // namespace scrivex_core::pdf

@@ -112,7 +112,13 @@ void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& vis
           break;
         }
         if (font->code_length != 0) {
-          emit(pos, length, unmapped(pos, length));
+          // A one-byte code written as two bytes in the map ("<008B>" for 0x8B).
+          const std::array<char, 2> wide = {'\0', bytes[pos]};
+          const auto widened = length == 1 && cmap->longest >= 2
+                                   ? cmap->codes.find(std::string_view(wide.data(), wide.size()))
+                                   : cmap->codes.end();
+          emit(pos, length,
+               widened != cmap->codes.end() ? std::string_view(widened->second) : unmapped(pos, length));
           break;
         }
       }
@@ -122,7 +128,7 @@ void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& vis
       }
       pos += length;
     }
-  } else if (font != nullptr && !font->differences.empty()) {
+  } else if (font != nullptr && font->has_encoding()) {
     for (std::size_t pos = 0; pos < bytes.size(); ++pos)
       emit(pos, 1, font->byte_text(static_cast<std::uint8_t>(bytes[pos])));
   } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {

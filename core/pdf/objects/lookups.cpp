@@ -118,15 +118,22 @@ std::optional<std::vector<float>> parse_number_array_after(std::string_view text
   return values;
 }
 
-std::optional<std::string_view> array_text_after_key(std::string_view text, std::string_view key,
-                                                     const ObjectIndex& index) {
+std::optional<std::string_view> from_whole_key(std::string_view text, std::string_view key) {
   std::size_t found = text.find(key);
   while (found != std::string_view::npos && found + key.size() < text.size() &&
          !is_token_delimiter(text[found + key.size()])) {
     found = text.find(key, found + key.size());
   }
   if (found == std::string_view::npos) return std::nullopt;
-  const std::size_t value = skip_pdf_white_space(text, found + key.size());
+  return text.substr(found);
+}
+
+std::optional<std::string_view> array_text_after_key(std::string_view whole, std::string_view key,
+                                                     const ObjectIndex& index) {
+  const auto from_key = from_whole_key(whole, key);
+  if (!from_key) return std::nullopt;
+  const std::string_view text = *from_key;
+  const std::size_t value = skip_pdf_white_space(text, key.size());
   if (value < text.size() && text[value] == '[') return text.substr(value);
   std::size_t at = value;
   const auto number = reference_at(text, at);

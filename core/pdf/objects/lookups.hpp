@@ -31,6 +31,10 @@ std::optional<float> parse_number_after(std::string_view text, std::string_view 
 // tokens that are not numbers are dropped.
 std::optional<std::vector<float>> parse_number_array_after(std::string_view text, std::string_view key);
 
+// The text from the first whole occurrence of key on (the key followed by
+// white space, a delimiter or the end: "/W" not inside "/WMode"), or nothing.
+std::optional<std::string_view> from_whole_key(std::string_view text, std::string_view key);
+
 // The text of the array that belongs to key, from its "[" to the end of the
 // text that holds it: written right after the key, or the body of the object
 // a reference "N G R" after the key names. The key must be whole ("/W" does
