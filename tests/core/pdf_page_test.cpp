@@ -54,7 +54,7 @@ TEST(PdfInterpreter, RunGeometryWithoutFontWidths) {
 
 // Sizes are those the text is drawn at, whichever matrix scales it; TJ
 // adjustments move the text but a space they mark takes no room, and the
-// box holds glyphs only.
+// box ends with the last glyph.
 TEST(PdfInterpreter, RunGeometryInUserSpace) {
   struct Case {
     std::string content;
@@ -69,7 +69,7 @@ TEST(PdfInterpreter, RunGeometryInUserSpace) {
       {"BT /F1 1 Tf 12 0 0 12 72 700 Tm (Hello) Tj", 72, 25.8f, 12, 3, 97.8f},
       {"q 2 0 0 2 0 0 cm BT /F1 6 Tf 36 350 Td (Hello) Tj", 72, 25.8f, 12, 3, 97.8f},
       {"BT /F1 12 Tf 72 700 Td [(A) -1000 (B)] TJ", 72, 27.6f, 12, 3, 99.6f},  // "A B"
-      {"BT /F1 12 Tf 72 700 Td [-500 (A) -500] TJ", 78, 7.8f, 12, 3, 91.8f},
+      {"BT /F1 12 Tf 72 700 Td [-500 (A) -500] TJ", 72, 13.8f, 12, 3, 91.8f},
   };
   for (const Case& c : cases) {
     const ContentExtraction out = interpret(c.content + " (x) Tj ET");

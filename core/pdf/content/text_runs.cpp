@@ -102,7 +102,7 @@ ShownText text_from_array(std::span<const OperandView> items, const GraphicsStat
       // The adjustment moves the next glyph; a wide one also marks a word
       // gap with a space that takes no room of its own.
       shown.glyph_width -= item.number;
-      (shown.glyphs == 0 ? shown.lead : shown.trail) -= item.number;
+      shown.trail -= item.number;
       const float gap = -item.number / 1000 * state.font_size * state.horizontal_scaling;
       if (gap >= threshold && (shown.text.empty() || shown.text.back() != ' ')) shown.text.push_back(' ');
     }
@@ -125,13 +125,13 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
   auto to_user = [&](Point p) { return state.ctm.apply(state.text_matrix.apply(p)); };
 
   if (!util::is_blank(text)) {
-    // The box runs from the first glyph to the end of the last: the space
-    // after it (Tc, a trailing adjustment) is advance, not text.
-    const float start = shown.lead / 1000 * state.font_size * state.horizontal_scaling;
+    // The box ends with the last glyph: the room after it (its character
+    // spacing, a trailing adjustment) is advance, not text. It starts at the
+    // origin, a leading adjustment included, as the gaps between runs are
+    // judged from there.
     const float end = nan_max(
-        start, advance - (shown.trail / 1000 * state.font_size + state.char_spacing) * state.horizontal_scaling);
-    const Point corners[4] = {to_user({start, y0}), to_user({end, y0}), to_user({start, y1}),
-                              to_user({end, y1})};
+        0.0f, advance - (shown.trail / 1000 * state.font_size + state.char_spacing) * state.horizontal_scaling);
+    const Point corners[4] = {to_user({0, y0}), to_user({end, y0}), to_user({0, y1}), to_user({end, y1})};
     float min_x = NAN, min_y = NAN, max_x = NAN, max_y = NAN;
     for (const Point& p : corners) {
       min_x = nan_min(min_x, p.x);

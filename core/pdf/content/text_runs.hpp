@@ -25,9 +25,8 @@ struct ShownText {
   float glyph_width = 0;
   std::size_t glyphs = 0;       // glyphs shown: character spacing (Tc) applies to each
   std::size_t word_spaces = 0;  // single-byte codes 32 shown: word spacing (Tw) applies to each
-  // TJ adjustments before the first glyph and after the last, in 1/1000
-  // text-space units: they move the text, but the run's box holds glyphs only.
-  float lead = 0;
+  // TJ adjustments after the last glyph, in 1/1000 text-space units: they
+  // move the text matrix, but the run's box ends with the last glyph.
   float trail = 0;
 };
 
