@@ -77,7 +77,7 @@ inline constexpr std::size_t kMaxPdfFormDepth = 12;
 // Content bytes interpreted per document, page streams and every entry
 // into a form counted anew: a small form drawn 10^5 times, or pages of
 // highly compressed streams, would otherwise cost minutes.
-inline constexpr std::uint64_t kMaxPdfContentBytesPerDocument = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMaxPdfContentBytesPerDocument = std::uint64_t{256} << 20;
 
 // Text runs made per document: a fixed allowance plus one run per
 // kPdfInputBytesPerRun bytes of the file, never more than the ceiling.

@@ -52,6 +52,36 @@ TEST(PdfInterpreter, RunGeometryWithoutFontWidths) {
   EXPECT_FLOAT_EQ(run.space_width, 3);
 }
 
+// Sizes are those the text is drawn at, whichever matrix scales it; TJ
+// adjustments move the text but a space they mark takes no room, and the
+// box ends with the last glyph.
+TEST(PdfInterpreter, RunGeometryInUserSpace) {
+  struct Case {
+    std::string content;
+    float x;
+    float width;
+    float font_size;
+    float space_width;
+    float next_x;  // where the text matrix has moved to
+  };
+  const std::vector<Case> cases = {
+      {"BT /F1 12 Tf 72 700 Td (Hello) Tj", 72, 25.8f, 12, 3, 97.8f},
+      {"BT /F1 1 Tf 12 0 0 12 72 700 Tm (Hello) Tj", 72, 25.8f, 12, 3, 97.8f},
+      {"q 2 0 0 2 0 0 cm BT /F1 6 Tf 36 350 Td (Hello) Tj", 72, 25.8f, 12, 3, 97.8f},
+      {"BT /F1 12 Tf 72 700 Td [(A) -1000 (B)] TJ", 72, 27.6f, 12, 3, 99.6f},  // "A B"
+      {"BT /F1 12 Tf 72 700 Td [-500 (A) -500] TJ", 72, 13.8f, 12, 3, 91.8f},
+  };
+  for (const Case& c : cases) {
+    const ContentExtraction out = interpret(c.content + " (x) Tj ET");
+    ASSERT_EQ(out.runs.size(), 2u) << c.content;
+    EXPECT_NEAR(out.runs[0].x, c.x, 1e-3) << c.content;
+    EXPECT_NEAR(out.runs[0].width, c.width, 1e-3) << c.content;
+    EXPECT_FLOAT_EQ(out.runs[0].font_size, c.font_size) << c.content;
+    EXPECT_FLOAT_EQ(out.runs[0].space_width, c.space_width) << c.content;
+    EXPECT_NEAR(out.runs[1].x, c.next_x, 1e-3) << c.content;
+  }
+}
+
 TEST(PdfInterpreter, MatricesAndTextState) {
   struct Case {
     std::string content;
@@ -86,6 +116,10 @@ TEST(PdfInterpreter, TextShowingRules) {
       {"BT [(A) -250 (B)] TJ ET", {"A B"}},
       {"BT [(A) -50 (B)] TJ ET", {"AB"}},
       {"BT [-900 (A) -300 -300 (B)] TJ ET", {" A B"}},
+      // Character spacing as wide as a word gap draws each glyph apart.
+      {"BT 3 Tc (rg) Tj ET", {"r g"}},
+      {"BT 3 Tc (a b) Tj 0 Tc (cd) Tj ET", {"a b", "cd"}},
+      {"BT 0.5 Tc (rg) Tj ET", {"rg"}},
       {"BT /F1 12 Tf /F2 12 0 Tf (x) Tj ET", {"x"}},
       {"BT (  ) Tj ET", {}},
       {"BT (a) (b) Tj ET", {"a"}},        // Tj shows its first operand
@@ -116,8 +150,9 @@ TEST(PdfInterpreter, FontWidthsSpacingAndScaling) {
   const PageFontMap fonts = {{"F1", font}};
   const ContentExtraction out = interpret("BT /F1 10 Tf 1 Tc 2 Tw 50 Tz (A A) Tj (A) Tj ET", fonts);
   ASSERT_EQ(out.runs.size(), 2u);
-  // (10 + 5 + 10 + 3 x 1 + 1 x 2) x 0.5
-  EXPECT_FLOAT_EQ(out.runs[0].width, 15);
+  // The advance is (10 + 5 + 10 + 3 x 1 + 1 x 2) x 0.5; the box ends where
+  // the last glyph does, before its character spacing.
+  EXPECT_FLOAT_EQ(out.runs[0].width, 14.5f);
   EXPECT_FLOAT_EQ(out.runs[1].x, 15);
   EXPECT_FLOAT_EQ(out.runs[0].space_width, 2.5f);
   EXPECT_TRUE(out.runs[0].bold);

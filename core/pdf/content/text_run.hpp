@@ -22,7 +22,7 @@ struct TextRun {
   // The user-space direction the text advances in (not normalised).
   float advance_x = 1;
   float advance_y = 0;
-  float font_size = 0;    // the Tf operand, not scaled by any matrix
+  float font_size = 0;    // the Tf operand scaled by the text and user matrices: user-space size
   float space_width = 0;  // advance of a space in user-space units
   bool bold = false;
   bool italic = false;

@@ -27,16 +27,42 @@ float nan_max(float a, float b) {
   return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
 }
 
+// How much a matrix with this column (a, b or c, d) stretches text-space
+// lengths along it; 1 for a degenerate matrix, whose text is never seen.
+float user_scale(float first, float second) {
+  const float scale = std::hypot(first, second);
+  return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+}
+
 // About the size of a string operand's text, to reserve: its bytes (a
 // hex string has two digits a byte).
 std::size_t shown_size(const OperandView& operand) {
   return operand.kind == Operand::Kind::HexString ? operand.bytes.size() / 2 : operand.bytes.size();
 }
 
+// The gap, in unscaled text-space units, at which a TJ adjustment or the
+// character spacing separates words.
+float word_gap_threshold(const GraphicsState& state) {
+  return kTjSpaceFraction * nan_max(space_advance_width(state), kMinSpaceFraction * state.font_size);
+}
+
+// Character spacing this wide draws every glyph of a string apart, as
+// groff through Ghostscript spaces its words: each glyph boundary is a word
+// gap, marked by a space that is not measured as a glyph.
+bool spaces_glyphs_apart(const GraphicsState& state) {
+  return state.char_spacing * state.horizontal_scaling >= word_gap_threshold(state);
+}
+
 void append_operand(ShownText& shown, const OperandView& operand, const GraphicsState& state,
                     std::string& scratch) {
   if (!operand.is_string()) return;
+  const bool apart = spaces_glyphs_apart(state);
+  bool first = true;
   for_each_glyph(string_bytes(operand, scratch), state.font_decoder, [&](const Glyph& glyph) {
+    if (apart && !first && !glyph.text.empty() && !shown.text.empty() && shown.text.back() != ' ' &&
+        glyph.text.front() != ' ')
+      shown.text.push_back(' ');
+    first = false;
     shown.text += glyph.text;
     shown.glyph_width += glyph.width;
     ++shown.glyphs;
@@ -62,26 +88,23 @@ ShownText operand_text(const OperandView& operand, const GraphicsState& state, s
 
 ShownText text_from_array(std::span<const OperandView> items, const GraphicsState& state,
                           std::string& scratch) {
-  const float threshold =
-      kTjSpaceFraction * nan_max(space_advance_width(state), kMinSpaceFraction * state.font_size);
+  const float threshold = word_gap_threshold(state);
   std::size_t shown_bytes = 0;
   for (const OperandView& item : items) shown_bytes += item.is_string() ? shown_size(item) : 1;
   ShownText shown;
   shown.text.reserve(shown_bytes);
   for (const OperandView& item : items) {
     if (item.is_string()) {
+      const std::size_t glyphs = shown.glyphs;
       append_operand(shown, item, state, scratch);
+      if (shown.glyphs > glyphs) shown.trail = 0;
     } else if (item.is_number()) {
+      // The adjustment moves the next glyph; a wide one also marks a word
+      // gap with a space that takes no room of its own.
+      shown.glyph_width -= item.number;
+      shown.trail -= item.number;
       const float gap = -item.number / 1000 * state.font_size * state.horizontal_scaling;
-      if (gap >= threshold && (shown.text.empty() || shown.text.back() != ' ')) {
-        // The space is measured as a space glyph of the font.
-        const FontDecoder* font = state.font_decoder;
-        shown.text.push_back(' ');
-        shown.glyph_width +=
-            font != nullptr && !std::isnan(font->space_width) ? font->space_width : default_glyph_width(U' ');
-        ++shown.glyphs;
-        ++shown.word_spaces;
-      }
+      if (gap >= threshold && (shown.text.empty() || shown.text.back() != ' ')) shown.text.push_back(' ');
     }
   }
   return shown;
@@ -102,8 +125,13 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
   auto to_user = [&](Point p) { return state.ctm.apply(state.text_matrix.apply(p)); };
 
   if (!util::is_blank(text)) {
-    const Point corners[4] = {to_user({0, y0}), to_user({advance, y0}), to_user({0, y1}),
-                              to_user({advance, y1})};
+    // The box ends with the last glyph: the room after it (its character
+    // spacing, a trailing adjustment) is advance, not text. It starts at the
+    // origin, a leading adjustment included, as the gaps between runs are
+    // judged from there.
+    const float end = nan_max(
+        0.0f, advance - (shown.trail / 1000 * state.font_size + state.char_spacing) * state.horizontal_scaling);
+    const Point corners[4] = {to_user({0, y0}), to_user({end, y0}), to_user({0, y1}), to_user({end, y1})};
     float min_x = NAN, min_y = NAN, max_x = NAN, max_y = NAN;
     for (const Point& p : corners) {
       min_x = nan_min(min_x, p.x);
@@ -111,7 +139,12 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
       max_x = nan_max(max_x, p.x);
       max_y = nan_max(max_y, p.y);
     }
-    const float min_extent = kMinRunExtent * state.font_size;
+    // Sizes in user space: a font set with "Tf 1" and scaled by its text
+    // matrix (Quartz, XeTeX) has the size it is drawn at.
+    const Matrix rendering = state.text_matrix.then(state.ctm);
+    const float size_scale = user_scale(rendering.c, rendering.d);
+    const float font_size = state.font_size * size_scale;
+    const float min_extent = kMinRunExtent * font_size;
     TextRun run;
     run.object_ids.push_back(label);
     run.font_name = state.font;
@@ -122,11 +155,10 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
     const Point origin = to_user({0, state.rise});
     run.baseline = origin.y;
     run.origin_x = origin.x;
-    const Matrix rendering = state.text_matrix.then(state.ctm);
     run.advance_x = rendering.a;
     run.advance_y = rendering.b;
-    run.font_size = state.font_size;
-    run.space_width = space_advance_width(state);
+    run.font_size = font_size;
+    run.space_width = space_advance_width(state) * user_scale(rendering.a, rendering.b);
     run.bold = font != nullptr && font->bold;
     run.italic = font != nullptr && font->italic;
     run.text = std::move(text);

@@ -21,9 +21,13 @@ using PageFontMap = std::map<std::string, FontDecoderHandle>;
 // A shown string's text and what its advance is made of.
 struct ShownText {
   std::string text;
-  float glyph_width = 0;        // the glyphs' widths summed, in 1/1000 text-space units
+  // The glyphs' widths and any TJ adjustments summed, in 1/1000 text-space units.
+  float glyph_width = 0;
   std::size_t glyphs = 0;       // glyphs shown: character spacing (Tc) applies to each
   std::size_t word_spaces = 0;  // single-byte codes 32 shown: word spacing (Tw) applies to each
+  // TJ adjustments after the last glyph, in 1/1000 text-space units: they
+  // move the text matrix, but the run's box ends with the last glyph.
+  float trail = 0;
 };
 
 // Appends a run for the shown text (unless it is blank) and advances the
