@@ -91,6 +91,10 @@ inline constexpr std::uint64_t kMaxPdfRunsPerDocument = std::uint64_t{4} << 20;
 // A ToUnicode CMap maps at most this many codes (two-byte fonts need 65536);
 // bfrange lines could otherwise make hundreds of entries per input byte.
 inline constexpr std::size_t kMaxPdfCmapEntries = std::size_t{1} << 17;
+// Reading a CMap stops after this many mappings written, repeats included:
+// ranges that map the same codes again and again never fill the map, yet
+// would cost hundreds of writes per input byte.
+inline constexpr std::size_t kMaxPdfCmapWrites = 4 * kMaxPdfCmapEntries;
 // One bfrange maps at most the codes of two bytes: longer codes are rare and
 // a range over four-byte codes would otherwise fill the whole map by itself.
 inline constexpr std::size_t kMaxPdfBfrangeCodes = std::size_t{1} << 16;

@@ -115,6 +115,18 @@ TEST(PdfCmap, EntryCountIsBounded) {
   EXPECT_EQ(map.at(std::string(4, '\0')), "A");
 }
 
+// Ranges that map the same codes over and over never fill the map; reading
+// stops after a bounded number of writes all the same.
+TEST(PdfCmap, RepeatedRangesStopAfterTheWriteBound) {
+  const std::size_t lines = limits::kMaxPdfCmapWrites / 256 + 2;
+  std::string blocks = std::to_string(lines) + " beginbfrange\n";
+  for (std::size_t i = 0; i < lines; ++i) blocks += "<0000> <00FF> <0041>\n";
+  blocks += "endbfrange 1 beginbfchar <0000> <0042> endbfchar";
+  const CodeMap map = parse_to_unicode_cmap(cmap_text(blocks)).codes;
+  EXPECT_EQ(map.size(), 256u);
+  EXPECT_EQ(map.at(std::string(2, '\0')), "A");  // the bfchar after the bound is not read
+}
+
 // Source codes of hundreds of kilobytes are refused before any key is made of them.
 TEST(PdfCmap, LongCodesAreRefused) {
   const std::string low = "<" + std::string(40000, '0') + ">";

@@ -80,7 +80,9 @@ class CMapReader {
  private:
   enum class Block { None, CodeSpace, Bfchar, Bfrange };
 
-  bool full() const { return cmap_.codes.size() >= limits::kMaxPdfCmapEntries; }
+  bool full() const {
+    return cmap_.codes.size() >= limits::kMaxPdfCmapEntries || writes_ >= limits::kMaxPdfCmapWrites;
+  }
 
   void take(const RawToken& token) {
     switch (token.kind) {
@@ -210,6 +212,7 @@ class CMapReader {
 
   void put(std::string key, std::string text) {
     if (full() && cmap_.codes.find(key) == cmap_.codes.end()) return;
+    ++writes_;
     cmap_.codes.insert_or_assign(std::move(key), std::move(text));
   }
 
@@ -219,13 +222,16 @@ class CMapReader {
     for (const auto& [key, text] : cmap_.codes) {
       shortest = std::min(shortest, key.size());
       longest = std::max(longest, key.size());
+      if (text == " ") cmap_.space_codes.push_back(key);
     }
+    std::sort(cmap_.space_codes.begin(), cmap_.space_codes.end());
     cmap_.longest = std::max<std::size_t>(longest, 1);
     cmap_.fixed = shortest == longest ? longest : 0;
   }
 
   ContentParser lexer_;
   CMapCodes cmap_;
+  std::size_t writes_ = 0;  // mappings written, repeats included
   Block block_ = Block::None;
   std::vector<std::string> operands_;  // hex strings of the entry being read
   bool in_array_ = false;              // inside a bfrange destination array

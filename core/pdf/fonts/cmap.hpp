@@ -36,6 +36,9 @@ struct CMapCodes {
   std::vector<CodeSpaceRange> code_space;
   std::size_t longest = 1;  // the longest key, 1 when there is none
   std::size_t fixed = 0;    // the one length of all keys, 0 when they differ or there are none
+  // The codes that map to a single space, in byte order: found once here, as
+  // every font sharing the map looks for its space width among them.
+  std::vector<std::string> space_codes;
 };
 
 using SharedCMap = std::shared_ptr<const CMapCodes>;

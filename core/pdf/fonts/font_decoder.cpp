@@ -261,13 +261,8 @@ void find_space_width(FontDecoder& decoder) {
     }
     return;
   }
-  std::vector<std::string_view> keys;
   if (decoder.to_unicode == nullptr) return;
-  for (const auto& [key, text] : decoder.to_unicode->codes) {
-    if (text == " ") keys.push_back(key);
-  }
-  std::sort(keys.begin(), keys.end());
-  for (std::string_view key : keys) {
+  for (std::string_view key : decoder.to_unicode->space_codes) {
     decoder.space_width = space_of(key);
     if (!std::isnan(decoder.space_width)) return;
   }
