@@ -141,8 +141,7 @@ Outcome render(const std::string& ir_json, bool latex) {
           result ? "ok, " + std::to_string(result.value().size()) + " characters" : result.error().display()};
 }
 
-// The hunt's reproducers, by the number of the finding; "[helper]" marks a
-// case whose fix is another branch's.
+// The hunt's reproducers, by the number of the finding.
 std::vector<Case> reproducers() {
   using adv::as_string;
   using adv::kGiB;
@@ -152,15 +151,15 @@ std::vector<Case> reproducers() {
        [](const fs::path& f) {
          return load_file(f, "shared.xlsx", as_string(adv::xlsx_shared_string_cells(600000, 20000)));
        }},
-      {"#2 cmap long codes [fonts]",
+      {"#2 cmap long codes",
        [](const fs::path&) {
          return extract(adv::pdf_fonts_sharing_cmap(adv::cmap_long_codes(256 * 1024, 100), 1));
        }},
-      {"#2 cmap full map [fonts]",
+      {"#2 cmap full map",
        [](const fs::path&) {
          return extract(adv::pdf_fonts_sharing_cmap(adv::cmap_full_map(std::size_t{1} << 20), 1));
        }},
-      {"#3 15k fonts 1 cmap [fonts]",
+      {"#3 15k fonts 1 cmap",
        [](const fs::path&) { return extract(adv::pdf_fonts_sharing_cmap(adv::cmap_full_map(512), 15000)); }},
       {"#4 coco category gz",
        [](const fs::path& f) {
@@ -218,16 +217,16 @@ std::vector<Case> reproducers() {
        [](const fs::path& f) {
          return load_file(f, "layout.json.gz", adv::gzipped(adv::layout_table_row(200000)));
        }},
-      {"#10 pdf form Do [content]",
+      {"#10 pdf form Do",
        [](const fs::path&) { return extract(adv::pdf_form_drawn_often(10000, 2000000)); }},
-      {"#11 pdf shared text stream [content]",
+      {"#11 pdf shared text stream",
        [](const fs::path&) {
          return extract(adv::pdf_pages_naming_text(
              2000,
              adv::deflated_repeat("BT /F1 12 Tf 72 700 Td (words) Tj ET\n", 4 * kMiB, adv::Framing::Zlib),
              true));
        }},
-      {"#11 pdf own text streams [content]",
+      {"#11 pdf own text streams",
        [](const fs::path&) { return extract(adv::pdf_pages_of_own_text_streams(1000, 2 * kMiB)); }},
       {"#12 /dev/zero",
        [](const fs::path& f) {
@@ -237,7 +236,7 @@ std::vector<Case> reproducers() {
        [](const fs::path& f) {
          return load_special(f, "pipe.txt", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); });
        }},
-      {"#13 pdf runs past cap [content]",
+      {"#13 pdf runs past cap",
        [](const fs::path&) {
          std::string content = "BT /F1 1 Tf 0 0 Td ";
          for (std::size_t i = 0; i < 1100000; ++i) content += "(a) Tj ";
