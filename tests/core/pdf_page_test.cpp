@@ -374,5 +374,19 @@ TEST(PdfPage, ToUnicodeFontsDecodeShownText) {
   EXPECT_EQ(std::get<ir::TextBlock>(page.blocks[0]).text, "Hij");
 }
 
+TEST(PdfPage, FixedPitchFontWithoutSpaceKeepsGridLettersTogether) {
+  // A code listing in a subset monospace font (no space glyph) places each
+  // letter on a grid wider than the glyphs; only the wide moves are word gaps.
+  std::string widths;
+  for (int code = 33; code <= 126; ++code) widths += " 525";
+  const ir::Page page = single_page(
+      "/Contents 2 0 R /Resources << /Font << /F1 4 0 R >> >>",
+      {{2, testing::stream_body("", "BT /F1 9 Tf 72 700 Td [(d)-98(o)-97(c)-815(S)-78(E)-79(U)] TJ ET")},
+       {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Mono /FirstChar 33 /LastChar 126 /Widths [" +
+               widths + "] >>"}});
+  ASSERT_EQ(page.blocks.size(), 1u);
+  EXPECT_EQ(std::get<ir::TextBlock>(page.blocks[0]).text, "doc SEU");
+}
+
 }  // namespace
 }  // namespace scrivex_core::pdf

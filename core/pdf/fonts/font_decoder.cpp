@@ -33,6 +33,9 @@ constexpr std::int64_t kMaxWidthRange = 70000;
 constexpr std::size_t kCompositeCodeLength = 2;
 // The width of composite-font codes that /W leaves out, when /DW is not given.
 constexpr float kDefaultCompositeWidth = 1000;
+// A simple font with no space glyph whose glyphs, at least this many, all
+// have one width is fixed-pitch: its space is that wide too.
+constexpr std::size_t kMinFixedPitchGlyphs = 8;
 
 constexpr std::array<std::string_view, 7> kBoldMarks = {"bold",     "black", "heavy", "semibold",
                                                         "demibold", "-bd",   "demi"};
@@ -259,6 +262,9 @@ void find_space_width(FontDecoder& decoder) {
       const char byte = static_cast<char>(code);
       decoder.space_width = space_of(std::string_view(&byte, 1));
     }
+    // Subsets often drop the space; a fixed-pitch font's glyph width then
+    // tells how wide a word gap inside its strings is.
+    if (std::isnan(decoder.space_width)) decoder.fixed_pitch = decoder.widths.common_byte_width(kMinFixedPitchGlyphs);
     return;
   }
   if (decoder.to_unicode == nullptr) return;

@@ -33,6 +33,7 @@ struct FontDecoder {
   SharedEncodingTexts base_encoding;                // under the differences: named or built-in, or null
   GlyphWidths widths;                               // advance by code (CID for composite fonts)
   float space_width = NAN;                          // width of the glyph that reads as a space, NaN if none
+  float fixed_pitch = NAN;                          // the one glyph width of a fixed-pitch font with no space
   std::size_t code_bytes = 1;                       // longest to_unicode key, 1 when empty
   std::size_t code_length = 0;                      // the length of every code; 0: longest match
   bool composite = false;                           // a Type0 font (codes are CIDs)

@@ -45,6 +45,19 @@ float detail::default_text_width(std::string_view text) {
   return width;
 }
 
+float GlyphWidths::common_byte_width(std::size_t min_glyphs) const {
+  float common = NAN;
+  std::size_t glyphs = 0;
+  for (const float width : by_byte_) {
+    // Codes the subset left out are given as 0 (or not at all).
+    if (!(width > 0)) continue;
+    if (glyphs > 0 && width != common) return NAN;
+    common = width;
+    ++glyphs;
+  }
+  return glyphs >= min_glyphs ? common : NAN;
+}
+
 void GlyphWidths::set_ranges(const std::vector<CodeWidthRange>& written) {
   // Cut the code line at every range end into pieces no range starts or
   // ends inside; each piece takes the width of the last range covering it.
