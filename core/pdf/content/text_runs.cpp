@@ -68,7 +68,11 @@ void append_operand(ShownText& shown, const OperandView& operand, const Graphics
         glyph.text.front() != ' ')
       shown.text.push_back(' ');
     first = false;
-    shown.text += glyph.text;
+    if (glyph.text.size() == 1) {
+      shown.text.push_back(glyph.text.front());  // most glyphs: cheaper than an append
+    } else {
+      shown.text += glyph.text;
+    }
     shown.glyph_width += glyph.width;
     ++shown.glyphs;
     if (glyph.word_space) ++shown.word_spaces;

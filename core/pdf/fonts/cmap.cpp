@@ -13,6 +13,13 @@
 namespace scrivex_core::pdf {
 namespace {
 
+// A map's two-byte codes go in an array when it needs at most this many
+// slots a key, plus kTwoByteSlotsExtra (subsets number their glyphs from
+// near zero; a few scattered keys stay in the hash map).
+constexpr std::uint32_t kTwoByteSlotsPerKey = 8;
+constexpr std::uint32_t kTwoByteSlotsExtra = 1024;
+
+
 // Private-use destinations of glyph-id fonts read as code + this offset.
 constexpr std::uint64_t kPrivateUseCodeOffset = 28;
 constexpr std::uint32_t kPrivateUseFirst = 0xE000;
@@ -227,6 +234,7 @@ class CMapReader {
     std::sort(cmap_.space_codes.begin(), cmap_.space_codes.end());
     cmap_.longest = std::max<std::size_t>(longest, 1);
     cmap_.fixed = shortest == longest ? longest : 0;
+    cmap_.two_byte = TwoByteCodes::of(cmap_.codes);
   }
 
   ContentParser lexer_;
@@ -240,6 +248,30 @@ class CMapReader {
 };
 
 }  // namespace
+
+std::optional<TwoByteCodes> TwoByteCodes::of(const CodeMap& codes) {
+  std::size_t keys = 0;
+  std::uint32_t highest = 0;
+  std::size_t text_bytes = 0;
+  for (const auto& [key, text] : codes) {
+    if (key.size() != 2) continue;
+    ++keys;
+    highest = std::max(highest, static_cast<std::uint32_t>(static_cast<unsigned char>(key[0]) << 8 |
+                                                           static_cast<unsigned char>(key[1])));
+    text_bytes += text.size();
+  }
+  if (keys == 0 || highest >= kTwoByteSlotsPerKey * keys + kTwoByteSlotsExtra) return std::nullopt;
+  TwoByteCodes table;
+  table.slots_.resize(std::size_t{highest} + 1);
+  table.texts_.reserve(text_bytes);
+  for (const auto& [key, text] : codes) {
+    if (key.size() != 2) continue;
+    const std::uint32_t code = static_cast<unsigned char>(key[0]) << 8 | static_cast<unsigned char>(key[1]);
+    table.slots_[code] = {static_cast<std::uint32_t>(table.texts_.size()), static_cast<std::uint32_t>(text.size())};
+    table.texts_ += text;
+  }
+  return table;
+}
 
 std::string decode_utf16be(std::string_view bytes) {
   std::string out;

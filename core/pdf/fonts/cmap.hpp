@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,9 +31,34 @@ struct CodeSpaceRange {
   std::array<std::uint8_t, 4> high{};
 };
 
+// The two-byte codes of a map in one array indexed by code: the lookup
+// composite fonts make for every glyph, without hashing. Self-contained, so
+// copies of a map stay valid.
+class TwoByteCodes {
+ public:
+  // The table of the map's two-byte keys, unless they are too sparse for
+  // an array (its size is bounded by a multiple of the keys).
+  static std::optional<TwoByteCodes> of(const CodeMap& codes);
+  // The text of code, or nullopt when the map has no two-byte key for it.
+  std::optional<std::string_view> find(std::uint32_t code) const {
+    if (code >= slots_.size() || slots_[code].size == kNone) return std::nullopt;
+    return std::string_view(texts_).substr(slots_[code].offset, slots_[code].size);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  struct Slot {
+    std::uint32_t offset = 0;
+    std::uint32_t size = kNone;
+  };
+  std::vector<Slot> slots_;
+  std::string texts_;
+};
+
 // A CMap as read: its mappings and how a string is cut into codes.
 struct CMapCodes {
   CodeMap codes;
+  std::optional<TwoByteCodes> two_byte;  // the same two-byte mappings, when dense enough
   std::vector<CodeSpaceRange> code_space;
   std::size_t longest = 1;  // the longest key, 1 when there is none
   std::size_t fixed = 0;    // the one length of all keys, 0 when they differ or there are none

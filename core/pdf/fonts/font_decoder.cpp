@@ -274,6 +274,29 @@ void find_space_width(FontDecoder& decoder) {
   }
 }
 
+// The table of every byte's glyph, when the font's codes are all one byte:
+// the same texts and widths the glyph walk finds code by code.
+std::shared_ptr<const ByteGlyphs> byte_glyph_table(const FontDecoder& decoder) {
+  const bool mapped = decoder.to_unicode != nullptr && !decoder.to_unicode->codes.empty();
+  if (mapped ? decoder.code_length != 1 : decoder.code_length > 1) return nullptr;
+  auto table = std::make_shared<ByteGlyphs>();
+  table->utf16_marked = !mapped && !decoder.has_encoding();
+  std::array<std::size_t, 256> starts{};
+  for (int code = 0; code < 256; ++code) {
+    const char byte = static_cast<char>(code);
+    starts[code] = table->storage.size();
+    for_each_glyph(std::string_view(&byte, 1), &decoder, [&](const Glyph& glyph) {
+      table->storage += glyph.text;
+      table->width[code] = glyph.width;
+    });
+  }
+  for (int code = 0; code < 256; ++code) {
+    const std::size_t end = code == 255 ? table->storage.size() : starts[code + 1];
+    table->text[code] = std::string_view(table->storage).substr(starts[code], end - starts[code]);
+  }
+  return table;
+}
+
 }  // namespace
 
 std::string FontDecoder::decode_byte(std::uint8_t byte) const {
@@ -340,6 +363,7 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index, const 
   if (subtype == "Type3") apply_type3_matrix(text, decoder);
   apply_to_unicode(text, index, shared, decoder);
   find_space_width(decoder);
+  decoder.byte_glyphs = byte_glyph_table(decoder);
   return decoder;
 }
 

@@ -26,6 +26,16 @@ inline constexpr float kDefaultDescent = -0.25f;
 using EncodingTexts = std::array<std::string, 256>;
 using SharedEncodingTexts = std::shared_ptr<const EncodingTexts>;
 
+// Each byte's glyph, for a font whose codes are all single bytes: the walk
+// over a shown string then looks nothing up per glyph. Texts are views of
+// `storage`, so the table is shared, never copied.
+struct ByteGlyphs {
+  std::array<std::string_view, 256> text{};
+  std::array<float, 256> width{};
+  bool utf16_marked = false;  // strings starting with FE FF read as UTF-16BE instead (no map, no encoding)
+  std::string storage;
+};
+
 // Built once per font object, then shared read-only by all page tasks.
 struct FontDecoder {
   SharedCMap to_unicode;                            // source code bytes to text (ToUnicode CMap), or null
@@ -41,6 +51,9 @@ struct FontDecoder {
   float descent = kDefaultDescent;
   bool bold = false;
   bool italic = false;
+  // Filled last by font_decoder() for fonts of one-byte codes; null otherwise
+  // (glyphs are then looked up one by one, with the same result).
+  std::shared_ptr<const ByteGlyphs> byte_glyphs;
 
   // Whether codes have texts of their own (else they read as ISO 8859-1).
   bool has_encoding() const { return !differences.empty() || base_encoding != nullptr; }

@@ -90,6 +90,14 @@ void for_each_utf16_glyph(std::string_view bytes, Visit& visit) {
 // UTF-16 byte-order mark and no font maps.
 template <typename Visit>
 void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& visit) {
+  if (const ByteGlyphs* table = font != nullptr ? font->byte_glyphs.get() : nullptr;
+      table != nullptr && !(table->utf16_marked && bytes.starts_with("\xFE\xFF"))) {
+    for (const char byte : bytes) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      visit(Glyph{code, 1, table->text[code], table->width[code], code == 32});
+    }
+    return;
+  }
   auto emit = [&](std::size_t pos, std::size_t length, std::string_view text) {
     const std::uint32_t code = detail::code_value(bytes.substr(pos, length));
     float width = font != nullptr ? font->widths.of(code) : NAN;
@@ -102,6 +110,13 @@ void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& vis
       return length == 1 ? font->byte_text(static_cast<std::uint8_t>(bytes[pos])) : std::string_view();
     };
     std::size_t pos = 0;
+    // Two-byte codes (most composite fonts) read from the map's array.
+    if (font->code_length == 2 && cmap->two_byte) {
+      for (; pos + 2 <= bytes.size(); pos += 2) {
+        const std::uint32_t code = detail::code_value(bytes.substr(pos, 2));
+        emit(pos, 2, cmap->two_byte->find(code).value_or(std::string_view()));
+      }
+    }
     while (pos < bytes.size()) {
       const std::size_t left = bytes.size() - pos;
       std::size_t length = std::min(font->code_length != 0 ? font->code_length : cmap->longest, left);

@@ -29,6 +29,22 @@ constexpr std::array<std::pair<char32_t, char32_t>, 5> kUndecomposedAccents = {{
 // ASCII signs that fonts also name as accents (grave, asciicircum, asciitilde).
 constexpr std::string_view kAsciiAccents = "`^~";
 
+// The bytes that can start an accent: the ASCII ones and every byte outside ASCII.
+constexpr std::array<bool, 256> kAccentBytes = [] {
+  std::array<bool, 256> table{};
+  for (const char c : kAsciiAccents) table[static_cast<unsigned char>(c)] = true;
+  for (std::size_t byte = 0x80; byte < table.size(); ++byte) table[byte] = true;
+  return table;
+}();
+
+bool is_accent_byte(char c) {
+  return kAccentBytes[static_cast<unsigned char>(c)];
+}
+
+bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool is_combining(char32_t c) {
   return c >= kFirstCombining && c <= kLastCombining;
 }
@@ -70,11 +86,7 @@ std::optional<char32_t> compose_accent(char32_t base, char32_t accent) {
 
 void compose_accents_in_run(std::string& text) {
   // Spacing accents outside ASCII are encoded from two bytes up.
-  if (std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x80 || kAsciiAccents.find(c) != std::string_view::npos;
-      })) {
-    return;
-  }
+  if (std::none_of(text.begin(), text.end(), is_accent_byte)) return;
   std::string out;
   out.reserve(text.size());
   const std::string_view view = text;
@@ -82,6 +94,13 @@ void compose_accents_in_run(std::string& text) {
   bool changed = false;
   bool after_letter = false;
   while (pos < view.size()) {
+    // Plain ASCII letters and signs are taken as they are.
+    if (const char c = view[pos]; !is_accent_byte(c)) {
+      after_letter = is_ascii_letter(c);
+      out.push_back(c);
+      ++pos;
+      continue;
+    }
     const util::DecodedChar accent = util::decode_utf8_at(view, pos);
     const std::size_t next = pos + accent.length;
     // ASCII signs only inside a word ("cr`eme"): at a word's start they are

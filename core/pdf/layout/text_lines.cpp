@@ -147,6 +147,7 @@ std::string text_line_plain_text(const TextLine& line) {
 }
 
 bool is_math_run(const TextRun& run) {
+  if (!has_pdf_math_hint(run.text)) return false;
   return looks_like_pdf_math_notation(normalize_pdf_token(run.text));
 }
 

@@ -35,6 +35,11 @@ std::string strip_pdf_control_glyphs(std::string_view text);
 // Whether the text carries mathematical signs or notation.
 bool looks_like_pdf_math_notation(std::string_view text);
 
+// False only when the text holds nothing that could make it mathematics (no
+// operator, no character outside ASCII, no ellipsis, no "Fq"), also once
+// normalized: one pass that lets most prose skip the finer tests.
+bool has_pdf_math_hint(std::string_view text);
+
 // Whether the text is mathematics rather than prose that holds a sign: it
 // carries signs or notation, an operator stands between two operands that
 // look like mathematics (short, or with digits, Greek letters or TeX), and

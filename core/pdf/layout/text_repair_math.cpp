@@ -341,7 +341,36 @@ std::string repair_pdf_math_notation(std::string_view text) {
 
 std::string strip_pdf_control_glyphs(std::string_view text) { return strip_control_glyphs_owned(std::string(text)); }
 
+namespace {
+
+// Bytes that can start whatever makes a line mathematics: an operator, a
+// character outside ASCII (every math sign), an ellipsis or the marker "Fq".
+constexpr std::array<bool, 256> kMathHintBytes = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("=+<>^_.F")) table[static_cast<unsigned char>(c)] = true;
+  for (std::size_t byte = 0x80; byte < table.size(); ++byte) table[byte] = true;
+  return table;
+}();
+
+}  // namespace
+
+bool has_pdf_math_hint(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!kMathHintBytes[static_cast<unsigned char>(c)]) continue;
+    if (c == '.') {
+      if (text.substr(i, 3) == "...") return true;
+    } else if (c == 'F') {
+      if (text.substr(i, 2) == "Fq") return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool looks_like_pdf_math_notation(std::string_view text) {
+  if (!has_pdf_math_hint(text)) return false;
   // Every math sign is outside ASCII.
   const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!ascii && contains_any(text, kMathSigns)) return true;
@@ -431,8 +460,11 @@ bool is_pdf_prose_text(std::string_view text) {
 }
 
 bool is_pdf_math_text(std::string_view text) {
-  if (!looks_like_pdf_math_notation(text) && text.find_first_of("=+<>^_") == std::string_view::npos)
-    return false;
+  if (!has_pdf_math_hint(text)) return false;
+  const bool has_operator = std::any_of(text.begin(), text.end(), [](char c) {
+    return c == '=' || c == '+' || c == '<' || c == '>' || c == '^' || c == '_';
+  });
+  if (!has_operator && !looks_like_pdf_math_notation(text)) return false;
   if (is_pdf_prose_text(text)) return false;
   std::u32string chars;
   chars.reserve(text.size());
