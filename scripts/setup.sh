@@ -10,7 +10,7 @@ packages=(
   python3-tqdm python3-dask python3-distributed python3-jsonschema
   poppler-utils tesseract-ocr tesseract-ocr-eng pandoc
   libreoffice-writer-nogui fonts-dejavu-core
-  texlive-base texlive-luatex ghostscript
+  texlive-base texlive-luatex ghostscript poppler-data
 )
 
 missing=()

@@ -386,6 +386,36 @@ TEST(PdfFontDecoder, CompositeFontWidthsByCid) {
   EXPECT_EQ(glyphs_of("ABCD", &bare), "16706/2 'AB' 100; 17220/2 'CD' 300; ");
 }
 
+// Unembedded CJK fonts without a map (dvipdfmx): Identity codes are CIDs of
+// the collection the descendant names, and the collection gives their text.
+TEST(PdfFontDecoder, CidCollectionText) {
+  const ObjectIndex index = index_of({
+      {7, "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> >>"},
+      {8, "<< /Subtype /CIDFontType0 /CIDSystemInfo 9 0 R >>"},
+      {9, "<< /Registry (Adobe) /Ordering (GB1) /Supplement 5 >>"},
+      {10, "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (Unknown) >> >>"},
+  });
+  struct Case {
+    std::string font;
+    std::string text;
+  };
+  // CID 34 is "A" in both collections; the next two are a hiragana and a kanji in Japan1; 65535 is past the end.
+  const std::string cids("\x00\x22\x03\x4B\x04\x65\xFF\xFF", 8);
+  // An unknown collection, or codes that are not CIDs, read as a composite font without one does.
+  const FontDecoder bare = font_decoder(PdfObject(5, 0, "<< /Subtype /Type0 >>"), index);
+  const std::string plain = decode_pdf_text(cids, &bare);
+  const std::vector<Case> cases = {
+      {"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [7 0 R] >>", "A\u3042\u4E9C"},
+      {"<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [8 0 R] >>", "A\uFF1E\u79C9"},
+      {"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [10 0 R] >>", plain},
+      {"<< /Subtype /Type0 /Encoding /UniJIS-UCS2-H /DescendantFonts [7 0 R] >>", plain},
+  };
+  for (const Case& c : cases) {
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    EXPECT_EQ(decode_pdf_text(cids, &decoder), c.text) << c.font;
+  }
+}
+
 TEST(PdfFontDecoder, CodeLengths) {
   struct Case {
     std::string font;

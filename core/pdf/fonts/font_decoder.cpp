@@ -22,6 +22,9 @@
 namespace scrivex_core::pdf {
 namespace {
 
+// The longest /Ordering string read: collection names are a few letters.
+constexpr std::size_t kMaxCollectionNameLength = 32;
+
 // /Flags bits of a font descriptor.
 constexpr std::int64_t kForceBoldFlag = 0x40000;
 constexpr std::int64_t kItalicFlag = 0x40;
@@ -144,6 +147,36 @@ void apply_composite_encoding(std::string_view font_text, const ObjectIndex& ind
   const bool one_length = std::all_of(encoding->code_space.begin(), encoding->code_space.end(),
                                       [&](const CodeSpaceRange& range) { return range.length == length; });
   decoder.code_length = one_length ? length : 0;
+}
+
+// The string written right after key, "(Japan1)" read as "Japan1"; empty
+// when there is none. Collection names need no escapes.
+std::string_view literal_after_key(std::string_view text, std::string_view key) {
+  const std::optional<std::string_view> from = from_whole_key(text, key);
+  if (!from) return {};
+  const std::size_t open = skip_pdf_white_space(*from, key.size());
+  if (open >= from->size() || (*from)[open] != '(') return {};
+  const std::size_t close = from->find(')', open + 1);
+  if (close == std::string_view::npos || close - open > kMaxCollectionNameLength) return {};
+  return from->substr(open + 1, close - open - 1);
+}
+
+// The character collection of a composite font whose codes are CIDs
+// (/Identity-H or /Identity-V), from its descendant's /CIDSystemInfo: the
+// text of fonts that carry no ToUnicode map then comes from the collection.
+void apply_cid_collection(std::string_view font_text, const ObjectIndex& index, FontDecoder& decoder) {
+  const std::optional<std::string> encoding = parse_name_after(font_text, "/Encoding");
+  if (encoding != "Identity-H" && encoding != "Identity-V") return;
+  const std::vector<std::uint32_t> refs = parse_refs_after_key(font_text, "/DescendantFonts");
+  const PdfObject* descendant = refs.empty() ? nullptr : index.find(refs.front());
+  if (descendant == nullptr) return;
+  std::string_view info = descendant->text();
+  if (const auto number = parse_direct_ref_after_key(info, "/CIDSystemInfo")) {
+    const PdfObject* object = index.find(*number);
+    if (object == nullptr) return;
+    info = object->text();
+  }
+  decoder.cid_collection = cid_collection_of(literal_after_key(info, "/Ordering"));
 }
 
 // A simple font's base encoding: the one it names, else the built-in
@@ -354,6 +387,7 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index, const 
   if (!decoder.composite) apply_base_encoding(text, index, shared, subtype == "Type3", decoder);
   if (decoder.composite) {
     apply_composite_encoding(text, index, shared, decoder);
+    apply_cid_collection(text, index, decoder);
     apply_composite_widths(text, index, decoder);
   } else {
     apply_simple_widths(text, index, decoder);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/pdf/fonts/cid_unicode.hpp"
 #include "core/pdf/fonts/cmap.hpp"
 #include "core/pdf/fonts/glyph_widths.hpp"
 #include "core/pdf/objects/object.hpp"
@@ -47,6 +48,7 @@ struct FontDecoder {
   std::size_t code_bytes = 1;                       // longest to_unicode key, 1 when empty
   std::size_t code_length = 0;                      // the length of every code; 0: longest match
   bool composite = false;                           // a Type0 font (codes are CIDs)
+  CidCollection cid_collection = CidCollection::None;  // an Identity-encoded font's Adobe collection
   float ascent = kDefaultAscent;
   float descent = kDefaultDescent;
   bool bold = false;

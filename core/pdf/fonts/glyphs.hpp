@@ -146,6 +146,14 @@ void for_each_glyph(std::string_view bytes, const FontDecoder* font, Visit&& vis
   } else if (font != nullptr && font->has_encoding()) {
     for (std::size_t pos = 0; pos < bytes.size(); ++pos)
       emit(pos, 1, font->byte_text(static_cast<std::uint8_t>(bytes[pos])));
+  } else if (font != nullptr && font->cid_collection != CidCollection::None && font->code_length == 2) {
+    // Codes are CIDs of an Adobe collection, whose text the collection gives.
+    for (std::size_t pos = 0; pos + 1 < bytes.size(); pos += 2) {
+      std::string text;  // one character: held inline, never allocated
+      const char32_t c = cid_unicode(font->cid_collection, detail::code_value(bytes.substr(pos, 2)));
+      if (c != 0) util::append_utf8(text, c);
+      emit(pos, 2, text);
+    }
   } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
     detail::for_each_utf16_glyph(bytes.substr(2), visit);
   } else if (font != nullptr && font->code_length > 1) {
