@@ -343,25 +343,30 @@ std::string strip_pdf_control_glyphs(std::string_view text) { return strip_contr
 
 namespace {
 
-// Bytes that can start whatever makes a line mathematics: an operator, a
-// character outside ASCII (every math sign), an ellipsis or the marker "Fq".
-constexpr std::array<bool, 256> kMathHintBytes = [] {
+// Bytes that can start whatever makes a line mathematics: an operator, an
+// ellipsis, the marker "Fq", or the lead byte of a math sign.
+constexpr std::array<bool, 256> kMathTriggerBytes = [] {
   std::array<bool, 256> table{};
   for (const char c : std::string_view("=+<>^_.F")) table[static_cast<unsigned char>(c)] = true;
-  for (std::size_t byte = 0x80; byte < table.size(); ++byte) table[byte] = true;
+  for (const std::string_view sign : kMathSigns) table[static_cast<unsigned char>(sign.front())] = true;
   return table;
 }();
 
-}  // namespace
-
-bool has_pdf_math_hint(std::string_view text) {
+// Whether the text holds anything that can make it mathematics: one pass
+// that lets most lines, prose outside ASCII included, skip the finer tests.
+bool has_math_trigger(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (!kMathHintBytes[static_cast<unsigned char>(c)]) continue;
+    if (!kMathTriggerBytes[static_cast<unsigned char>(c)]) continue;
     if (c == '.') {
       if (text.substr(i, 3) == "...") return true;
     } else if (c == 'F') {
       if (text.substr(i, 2) == "Fq") return true;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::string_view rest = text.substr(i);
+      if (std::any_of(kMathSigns.begin(), kMathSigns.end(),
+                      [&](std::string_view sign) { return rest.starts_with(sign); }))
+        return true;
     } else {
       return true;
     }
@@ -369,8 +374,16 @@ bool has_pdf_math_hint(std::string_view text) {
   return false;
 }
 
+}  // namespace
+
+bool has_pdf_math_hint(std::string_view text) {
+  // Normalizing turns text outside ASCII into signs, so any such byte may be one.
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) ||
+         has_math_trigger(text);
+}
+
 bool looks_like_pdf_math_notation(std::string_view text) {
-  if (!has_pdf_math_hint(text)) return false;
+  if (!has_math_trigger(text)) return false;
   // Every math sign is outside ASCII.
   const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!ascii && contains_any(text, kMathSigns)) return true;
@@ -460,7 +473,7 @@ bool is_pdf_prose_text(std::string_view text) {
 }
 
 bool is_pdf_math_text(std::string_view text) {
-  if (!has_pdf_math_hint(text)) return false;
+  if (!has_math_trigger(text)) return false;
   const bool has_operator = std::any_of(text.begin(), text.end(), [](char c) {
     return c == '=' || c == '+' || c == '<' || c == '>' || c == '^' || c == '_';
   });
