@@ -116,6 +116,10 @@ TEST(PdfInterpreter, TextShowingRules) {
       {"BT [(A) -250 (B)] TJ ET", {"A B"}},
       {"BT [(A) -50 (B)] TJ ET", {"AB"}},
       {"BT [-900 (A) -300 -300 (B)] TJ ET", {" A B"}},
+      // A gap under a tenth of the size stays inside the word, however narrow
+      // the font's space (here the default quarter of the size): dot fills.
+      {"BT /F1 12 Tf [(.) -83 (.) -84 (.)] TJ ET", {"..."}},
+      {"BT /F1 12 Tf [(a) -83 (b) -110 (c)] TJ ET", {"ab c"}},
       // Character spacing as wide as a word gap draws each glyph apart.
       {"BT 3 Tc (rg) Tj ET", {"r g"}},
       {"BT 3 Tc (a b) Tj 0 Tc (cd) Tj ET", {"a b", "cd"}},

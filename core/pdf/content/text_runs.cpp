@@ -16,9 +16,11 @@ constexpr float kMinRunExtent = 0.25f;
 // A space is this fraction of the font size when the font does not say.
 constexpr float kDefaultSpaceWidth = 0.25f;
 // A TJ adjustment makes a space when it is at least this fraction of the
-// space width (or of kMinSpaceFraction x the font size, if larger).
+// space width (or of kMinSpaceFraction x the font size, if larger): never
+// less than a tenth of the size, so the kerns and dot fills of fonts with a
+// narrow space (a quarter of the size) stay inside their words.
 constexpr float kTjSpaceFraction = 0.3f;
-constexpr float kMinSpaceFraction = 0.04f;
+constexpr float kMinSpaceFraction = 1.0f / 3;
 
 float nan_min(float a, float b) {
   return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
