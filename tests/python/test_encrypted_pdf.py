@@ -27,6 +27,10 @@ METHODS = {
     "aes-128": ["128", "--use-aes=y"],
     "aes-256": ["256"],
     "aes-256-r5": ["256", "--force-R5"],
+    # /EncryptMetadata false: RC4 then goes through a crypt filter of revision 4.
+    "rc4-128-clear-metadata": ["128", "--use-aes=n", "--cleartext-metadata"],
+    "aes-128-clear-metadata": ["128", "--use-aes=y", "--cleartext-metadata"],
+    "aes-256-clear-metadata": ["256", "--cleartext-metadata"],
 }
 WRONG = "PDF error: document is encrypted and the password is missing or wrong"
 
@@ -100,3 +104,13 @@ def test_password_reaches_the_reader_through_scrivex_load(encrypted, originals):
 def test_password_must_be_text():
     with pytest.raises(TypeError, match="password must be str"):
         scrivex.load(ORIGINALS["sample"], password=b"user")
+
+
+@needs_qpdf
+def test_aes_256_password_is_utf8(tmp_path, originals):
+    path = tmp_path / "utf8.pdf"
+    subprocess.run(["qpdf", "--encrypt", "pässwörd", "owner", "256", "--", str(ORIGINALS["sample"]), str(path)],
+                   check=True)
+    assert page_texts(load(path, "pässwörd")) == page_texts(originals["sample"])
+    with pytest.raises(RuntimeError, match="password is missing or wrong"):
+        load(path, "passwort")
