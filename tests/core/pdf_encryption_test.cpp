@@ -172,6 +172,27 @@ TEST(PdfEncryption, BadStreamLengthFallsBackToKeywords) {
   }
 }
 
+// The encryption dictionary may be written inside the trailer; then no
+// object is left undecrypted for being it.
+TEST(PdfEncryption, InlineEncryptionDictionaryInTheTrailer) {
+  const std::string bytes = read_file(kDataDir + "encrypted_rc4_40.pdf");
+  std::smatch reference;
+  ASSERT_TRUE(std::regex_search(bytes, reference, std::regex("/Encrypt ([0-9]+) 0 R")));
+  const std::string header = "\n" + reference[1].str() + " 0 obj\n";
+  const std::size_t start = bytes.find(header);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t body = start + header.size();
+  const std::string dictionary = bytes.substr(body, bytes.find("endobj", body) - body);
+  // The object keeps its place (and number) with an empty body.
+  std::string inline_file = bytes.substr(0, body) + "null\n" + bytes.substr(body + dictionary.size());
+  inline_file.replace(inline_file.find(reference[0].str()), reference[0].length(), "/Encrypt " + dictionary);
+  auto opened = extract(inline_file, std::nullopt);
+  ASSERT_TRUE(opened.ok()) << opened.error().display();
+  auto original = extract(read_file(kSample), std::nullopt);
+  ASSERT_TRUE(original.ok());
+  EXPECT_EQ(document_text(opened.value()), document_text(original.value()));
+}
+
 // Encryption dictionaries the standard handler cannot use leave the file as
 // it was read before: flagged and warned about, nothing decrypted (the page's
 // plain content still reads), and no password error.
