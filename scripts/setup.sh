@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libicu-dev zlib1g-dev
+  libgtest-dev libicu-dev zlib1g-dev nettle-dev
   python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest
   python3-tqdm python3-dask python3-distributed python3-jsonschema
   poppler-utils tesseract-ocr tesseract-ocr-eng pandoc
-  libreoffice-writer-nogui fonts-dejavu-core
+  libreoffice-writer-nogui fonts-dejavu-core qpdf
   texlive-base texlive-luatex ghostscript poppler-data
 )
 

@@ -184,7 +184,7 @@ struct BatchResult {
 };
 
 struct ExtractOptions {
-  std::optional<std::string> password;  // accepted and ignored
+  std::optional<std::string> password;  // opens encrypted PDFs; other formats ignore it
   bool include_geometry = true;
   bool include_assets = true;
   std::optional<std::uint64_t> max_parallelism;  // accepted and ignored

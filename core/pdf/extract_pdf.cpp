@@ -8,6 +8,7 @@
 #include "core/pdf/document_warnings.hpp"
 #include "core/pdf/content/page_contents.hpp"
 #include "core/pdf/content/xobjects.hpp"
+#include "core/pdf/objects/encryption.hpp"
 #include "core/pdf/objects/page_dictionary.hpp"
 #include "core/pdf/objects/scanner.hpp"
 #include "core/util/limits.hpp"
@@ -103,11 +104,16 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
   return parse_pdf_pages(data, threads, ContentBudget::for_file(data.size()));
 }
 
-Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads, ContentBudget budget) {
+Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads, ContentBudget budget,
+                                       const std::optional<std::string>& password) {
   if (data.size() < kHeader.size() || data.substr(0, kHeader.size()) != kHeader) {
     return ScrivexError::pdf("missing %PDF header");
   }
   std::vector<ObjectHandle> objects = scan_objects(data);
+  if (data.find("/Encrypt") != std::string_view::npos) {
+    Result<bool> decrypted = decrypt_scanned_objects(data, objects, password);
+    if (!decrypted) return std::move(decrypted).error();
+  }
   std::vector<ObjectHandle> expanded = expand_object_streams(objects);
   objects.insert(objects.end(), std::make_move_iterator(expanded.begin()),
                  std::make_move_iterator(expanded.end()));
@@ -162,9 +168,11 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
 }
 
 Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const source::Source& source,
-                                 std::string_view engine_name, std::size_t threads) {
+                                 std::string_view engine_name, std::size_t threads,
+                                 const std::optional<std::string>& password) {
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  Result<PdfParseResult> parsed = parse_pdf_pages(bytes, threads);
+  Result<PdfParseResult> parsed =
+      parse_pdf_pages(bytes, threads, ContentBudget::for_file(bytes.size()), password);
   if (!parsed) return std::move(parsed).error();
   PdfParseResult& result = parsed.value();
 
@@ -197,11 +205,13 @@ Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const sourc
   return document;
 }
 
-Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name) {
-  if (source.bytes) return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name);
+Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name,
+                                 const std::optional<std::string>& password) {
+  if (source.bytes)
+    return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name, 0, password);
   const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(source.text.data()),
                                            source.text.size());
-  return extract_pdf(text, source, engine_name);
+  return extract_pdf(text, source, engine_name, 0, password);
 }
 
 }  // namespace scrivex_core::pdf

@@ -27,20 +27,28 @@ struct PdfParseResult {
 // Scans the objects, reads the title, finds the pages, builds the font
 // decoders and extracts every page, fonts and then pages on worker threads
 // (threads 0: the hardware's; 1: all on the calling thread). The result does
-// not depend on the number of threads. Fails only with "missing %PDF
-// header", "no indirect objects found" or "no page objects found".
+// not depend on the number of threads. Fails with "missing %PDF header",
+// "no indirect objects found" or "no page objects found", and for an
+// encrypted file as below.
 [[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads = 0);
-// The same within the given content budget instead of the file's.
-[[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads,
-                                                     ContentBudget budget);
+// The same within the given content budget instead of the file's. An
+// encrypted file is opened with the password (the empty one without it)
+// when the standard security handler can read its encryption dictionary,
+// and then fails with "document is encrypted and the password is missing
+// or wrong" when the password opens it neither as user nor as owner.
+[[nodiscard]] Result<PdfParseResult> parse_pdf_pages(
+    std::string_view data, std::size_t threads, ContentBudget budget,
+    const std::optional<std::string>& password = std::nullopt);
 
 // The IR document of a PDF file; engine_name goes into the metadata.
 [[nodiscard]] Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data,
                                                const source::Source& source, std::string_view engine_name,
-                                               std::size_t threads = 0);
+                                               std::size_t threads = 0,
+                                               const std::optional<std::string>& password = std::nullopt);
 
 // The same for a loaded source: its raw bytes, or the bytes of its text when
 // it has none.
-[[nodiscard]] Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name);
+[[nodiscard]] Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name,
+                                               const std::optional<std::string>& password = std::nullopt);
 
 }  // namespace scrivex_core::pdf

@@ -23,6 +23,22 @@ inline constexpr std::uint64_t kMaxEmptyHtmlRows = 10000;
 // the stream, so "[[[[..." cannot exhaust the stack of the token reader.
 inline constexpr std::size_t kMaxPdfArrayDepth = 256;
 
+// The trailer and the encryption dictionary are read as trees nested at
+// most this deep; real ones nest three levels, and "<<<<<<..." must not
+// exhaust the stack of the recursive reader.
+inline constexpr std::size_t kMaxPdfValueDepth = 32;
+
+// The hardened password hash of revision 6 encrypted PDFs runs at least 64
+// rounds and stops by itself before this many; the bound only makes that
+// visible.
+inline constexpr std::size_t kMaxPdfPasswordHashRounds = 64 + 256;
+
+// An encrypted PDF's trailer is looked for among the last this many
+// "trailer" keywords, each read within this many bytes; real trailers
+// take a few hundred, and stray keywords must not each read to the end.
+inline constexpr std::size_t kMaxPdfTrailersRead = 16;
+inline constexpr std::size_t kMaxPdfTrailerBytes = std::size_t{64} << 10;
+
 // No single PDF stream may inflate past this (decompression bombs).
 inline constexpr std::uint64_t kMaxPdfStreamOutputBytes = std::uint64_t{1} << 30;
 

@@ -23,9 +23,10 @@ _RENDERERS = {
 
 
 def options_json(*, include_geometry: bool = True, include_assets: bool = True,
-                 suppress_headers_footers: bool = False) -> str:
-    """The extract options as the JSON object the module reads; TypeError for a non-bool flag."""
-    options = {
+                 suppress_headers_footers: bool = False, password: Optional[str] = None) -> str:
+    """The extract options as the JSON object the module reads; TypeError for a non-bool flag
+    or a password that is not a str."""
+    options: dict = {
         "include_geometry": include_geometry,
         "include_assets": include_assets,
         "suppress_headers_footers": suppress_headers_footers,
@@ -33,6 +34,10 @@ def options_json(*, include_geometry: bool = True, include_assets: bool = True,
     for name, value in options.items():
         if not isinstance(value, bool):
             raise TypeError(f"{name} must be True or False, not {type(value).__name__}")
+    if password is not None:
+        if not isinstance(password, str):
+            raise TypeError(f"password must be str, not {type(password).__name__}")
+        options["password"] = password
     return json.dumps(options)
 
 

@@ -15,17 +15,19 @@ CRASHED = "the worker process loading this file died"
 
 
 def load(path: StrPath, *, include_geometry: bool = True, include_assets: bool = True,
-         suppress_headers_footers: bool = False) -> Document:
+         suppress_headers_footers: bool = False, password: Optional[str] = None) -> Document:
     """Loads one file into its IR document.
 
-    Raises RuntimeError with the library's message when the file cannot be loaded.
+    `password` opens an encrypted PDF (as its user or its owner password); without it the
+    empty password is tried. Raises RuntimeError with the library's message when the file
+    cannot be loaded, a wrong or missing password included.
 
     >>> doc = load("samples/sample.txt", include_geometry=False)
     >>> doc["metadata"]["format"]
     'text'
     """
     options = options_json(include_geometry=include_geometry, include_assets=include_assets,
-                           suppress_headers_footers=suppress_headers_footers)
+                           suppress_headers_footers=suppress_headers_footers, password=password)
     document: Document = json.loads(load_json(path_text(path), options))
     return document
 

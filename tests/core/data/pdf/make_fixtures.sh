@@ -1,6 +1,8 @@
 #!/bin/sh
-# Regenerates the PDF fixtures made by real producers (Ghostscript, pdfTeX, pdftk).
-# Usage: tests/core/data/pdf/make_fixtures.sh   (needs ghostscript, TeX Live, pdftk)
+# Regenerates the PDF fixtures made by real producers (Ghostscript, pdfTeX, pdftk,
+# LibreOffice, qpdf).
+# Usage: tests/core/data/pdf/make_fixtures.sh   (needs ghostscript, TeX Live, pdftk,
+# libreoffice-writer-nogui, qpdf)
 set -eu
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -196,3 +198,33 @@ The costs rise as $x_i \le n$ for every item $i$ in the list.
 A caf\'e in Z\"urich serves cr\`eme br\^ul\'ee to \'Emile.
 \end{document}
 TEX
+
+# LibreOffice Writer: a titled statement with an accented word, then files
+# encrypted by qpdf from it and from the project's sample, one per method:
+# RC4 40-bit (revision 2) and AES-128 (revision 4) with an empty user
+# password, RC4 128-bit (revision 3) and AES-256 (revision 6, with object
+# streams) with the user password "user"; the owner password is "owner".
+cat > "$tmp/statement.fodt" <<'FODT'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0"
+ xmlns:dc="http://purl.org/dc/elements/1.1/"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:meta><dc:title>Account Statement</dc:title></office:meta>
+ <office:body><office:text>
+  <text:h text:outline-level="1">Account Statement</text:h>
+  <text:p>The balance on your account rose by twelve percent this month.</text:p>
+  <text:p>Café payments and rent were the largest items, as in earlier months.</text:p>
+ </office:text></office:body>
+</office:document>
+FODT
+soffice --headless --convert-to pdf --outdir "$tmp" "$tmp/statement.fodt" >/dev/null
+cp "$tmp/statement.pdf" libreoffice_statement.pdf
+sample=../../../../samples/sample.pdf
+qpdf --allow-weak-crypto --encrypt "" owner 40 -- "$sample" encrypted_rc4_40.pdf
+qpdf --encrypt user owner 256 -- --object-streams=generate "$sample" encrypted_aes256_user.pdf
+qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- libreoffice_statement.pdf encrypted_rc4_128_user.pdf
+qpdf --encrypt "" owner 128 --use-aes=y -- libreoffice_statement.pdf encrypted_aes128.pdf
+echo "encrypted fixtures changed: update the file keys in pdf_encryption_test.cpp" \
+  "(qpdf --show-encryption-key --password=owner FILE)" >&2
