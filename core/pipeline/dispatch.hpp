@@ -11,8 +11,10 @@ namespace scrivex_core::pipeline {
 
 Result<source::Source> load_source(format::InputFormat format, const std::string& path);
 
-// Runs exactly one engine. The legacy binary formats, and formats whose
+// Runs exactly one engine; structure asks the office and HTML engines for
+// headings, tables and pages. The legacy binary formats, and formats whose
 // engine is not built yet, fail with NotImplemented and the format's label.
-Result<ir::Document> engine_extract(format::InputFormat format, const source::Source& source);
+Result<ir::Document> engine_extract(format::InputFormat format, const source::Source& source,
+                                    bool structure = false);
 
 }  // namespace scrivex_core::pipeline

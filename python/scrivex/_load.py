@@ -23,12 +23,17 @@ _RENDERERS = {
 
 
 def options_json(*, include_geometry: bool = True, include_assets: bool = True,
-                 suppress_headers_footers: bool = False) -> str:
-    """The extract options as the JSON object the module reads; TypeError for a non-bool flag."""
+                 suppress_headers_footers: bool = False, structure: bool = True) -> str:
+    """The extract options as the JSON object the module reads; TypeError for a non-bool flag.
+
+    The package reads headings, tables, slides and sheets as such by default (the module's
+    own default is the flat reading).
+    """
     options = {
         "include_geometry": include_geometry,
         "include_assets": include_assets,
         "suppress_headers_footers": suppress_headers_footers,
+        "structure": structure,
     }
     for name, value in options.items():
         if not isinstance(value, bool):
