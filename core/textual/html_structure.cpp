@@ -53,14 +53,14 @@ std::optional<std::string_view> block_name_at(std::string_view lowered, std::siz
 }
 
 // The "</name>" closing the element whose content starts at pos, counting
-// nested elements of the name; npos when it does not close.
+// nested elements of the name; npos when it does not close. Each search
+// result is kept until the scan passes it, so every byte is searched once.
 std::size_t matching_close(std::string_view lowered, std::string_view name, std::size_t pos) {
   const std::string close = "</" + std::string(name) + ">";
   std::size_t depth = 1;
   std::optional<std::size_t> nested = find_tag_start(lowered, name, pos);
-  while (true) {
-    const std::size_t closing = lowered.find(close, pos);
-    if (closing == std::string_view::npos) return closing;
+  std::size_t closing = lowered.find(close, pos);
+  while (closing != std::string_view::npos) {
     if (nested && *nested < closing) {
       ++depth;
       pos = *nested + 1;
@@ -69,8 +69,10 @@ std::size_t matching_close(std::string_view lowered, std::string_view name, std:
     }
     if (--depth == 0) return closing;
     pos = closing + close.size();
+    closing = lowered.find(close, pos);
     if (nested && *nested < pos) nested = find_tag_start(lowered, name, pos);
   }
+  return closing;
 }
 
 std::uint64_t span_attribute(std::string_view tag, std::string_view name) {

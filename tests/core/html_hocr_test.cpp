@@ -301,6 +301,17 @@ TEST(HtmlEngine, StructureGivesHeadingsParagraphsAndTables) {
   EXPECT_EQ(document.metadata.block_count, 6u);
 }
 
+// Openings without their closings are searched past once, not once each.
+TEST(HtmlEngine, StructureOverManyUnclosedTablesStaysLinear) {
+  std::string html;
+  for (int i = 0; i < 40000; ++i) html += "<table><h1>";
+  for (int i = 0; i < 1000; ++i) html += "x</table>";
+  auto result = HtmlEngine{true}.extract(html_source(html));
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(result.value().pages.at(0).blocks.size(), 1u);
+  EXPECT_EQ(std::get<ir::TextBlock>(result.value().pages[0].blocks[0]).text.size(), 1000u);
+}
+
 TEST(HtmlEngine, EmptyInputGivesAnEmptyPage) {
   const auto document = extract_html("");
   ASSERT_EQ(document.pages.size(), 1u);

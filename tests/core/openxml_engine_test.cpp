@@ -58,6 +58,15 @@ TEST(XmlScan, TaggedRangesMatchWholeNamesAndCountNesting) {
   for (const Case& c : cases) EXPECT_EQ(texts(tagged_ranges(c.text, c.name)), c.expected) << c.text;
 }
 
+// Nested openings without their closings are searched past once each.
+TEST(XmlScan, ManyUnclosedNestedElementsStayLinear) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "<w:p><w:p/>";
+  for (int i = 0; i < 1000; ++i) text += "x</w:p>";
+  EXPECT_TRUE(tagged_ranges(text, "w:p").empty());
+  EXPECT_EQ(tagged_ranges("<w:p><w:p>a</w:p><w:p/>b</w:p>", "w:p"), (std::vector<std::string_view>{"<w:p>a</w:p><w:p/>b"}));
+}
+
 TEST(XmlScan, XmlTextDecodesOnceAfterTheMarkupIsGone) {
   const std::vector<std::string_view> spaces = {"text:tab"};
   EXPECT_EQ(xml_text("a<text:tab/>b &lt;tag&gt; &amp;amp; &#65;<text:span>c</text:span>", spaces),
