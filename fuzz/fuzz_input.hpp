@@ -31,20 +31,22 @@ inline scrivex_core::source::Source binary_source(const std::uint8_t* data, std:
   return source;
 }
 
-// Runs the format's engine on the bytes as a binary file; the result is
-// dropped, only crashes, leaks and undefined behaviour matter.
+// Runs the format's engine on the bytes as a binary file, and again with
+// the structured reading when asked; the result is dropped, only crashes,
+// leaks and undefined behaviour matter.
 inline void extract_binary(const std::uint8_t* data, std::size_t size, scrivex_core::format::InputFormat format,
-                           std::string path) {
+                           std::string path, bool structure_too = false) {
   const auto source = binary_source(data, size, format, std::move(path));
   (void)scrivex_core::pipeline::engine_extract(format, source);
+  if (structure_too) (void)scrivex_core::pipeline::engine_extract(format, source, true);
 }
 
 // The same for a text format: the loader refuses bytes that are not UTF-8,
 // so the engine never sees them.
 inline void extract_text(const std::uint8_t* data, std::size_t size, scrivex_core::format::InputFormat format,
-                         std::string path) {
+                         std::string path, bool structure_too = false) {
   if (!scrivex_core::util::is_valid_utf8(as_text(data, size))) return;
-  extract_binary(data, size, format, std::move(path));
+  extract_binary(data, size, format, std::move(path), structure_too);
 }
 
 }  // namespace scrivex_fuzz

@@ -1,5 +1,6 @@
-// The ZIP reader with each office reader: the same bytes as a Word, Excel,
-// PowerPoint and OpenDocument file, so one input reaches every part reader.
+// The ZIP reader with each office reader, flat and structured: the same
+// bytes as a Word, Excel, PowerPoint and OpenDocument file, so one input
+// reaches every part reader.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,6 @@ constexpr std::array<OfficeKind, 4> kKinds{{
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const OfficeKind& kind : kKinds) scrivex_fuzz::extract_binary(data, size, kind.format, kind.path);
+  for (const OfficeKind& kind : kKinds) scrivex_fuzz::extract_binary(data, size, kind.format, kind.path, true);
   return 0;
 }

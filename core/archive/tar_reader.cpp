@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/util/byte_view.hpp"
+#include "core/util/limits.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 
@@ -52,6 +53,48 @@ bool is_regular_file(std::uint8_t type_flag) {
   return type_flag == 0 || type_flag == '0';
 }
 
+// Records that name the member after them: GNU's "././@LongLink" entry and
+// a pax extended header.
+constexpr std::uint8_t kGnuLongName = 'L';
+constexpr std::uint8_t kPaxHeader = 'x';
+
+std::string_view text_of(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The "path" of pax records, each "<length> <key>=<value>\n" with the
+// length counting the whole record. Reading stops at a malformed record.
+std::optional<std::string> pax_path(std::string_view records) {
+  std::optional<std::string> path;
+  while (!records.empty()) {
+    const std::size_t space = records.find(' ');
+    if (space == std::string_view::npos || space == 0) break;
+    std::uint64_t length = 0;
+    for (char c : records.substr(0, space)) {
+      if (c < '0' || c > '9' || length > records.size()) return path;
+      length = length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (length <= space + 1 || length > records.size() || records[length - 1] != '\n') break;
+    const std::string_view record = records.substr(space + 1, length - space - 2);
+    if (record.starts_with("path=")) path = std::string(record.substr(5));
+    records.remove_prefix(length);
+  }
+  return path;
+}
+
+// The name that a long-name record gives the member after it, when the
+// record is one and its name is usable.
+std::optional<std::string> long_name(std::uint8_t type_flag, std::span<const std::uint8_t> data) {
+  if (data.size() > limits::kMaxTarLongNameBytes) return std::nullopt;
+  std::optional<std::string> name;
+  if (type_flag == kGnuLongName) name = trim_nul_string(data);
+  if (type_flag == kPaxHeader) {
+    if (auto path = pax_path(text_of(data))) name = std::string(util::trim(util::decode_utf8_lossy(*path)));
+  }
+  if (name && name->empty()) return std::nullopt;
+  return name;
+}
+
 }  // namespace
 
 std::string trim_nul_string(std::span<const std::uint8_t> bytes) {
@@ -64,6 +107,7 @@ std::string trim_nul_string(std::span<const std::uint8_t> bytes) {
 Result<std::vector<TarEntry>> read_tar_entries(std::span<const std::uint8_t> bytes) {
   const util::ByteView data(bytes);
   std::vector<TarEntry> entries;
+  std::optional<std::string> pending_name;
   std::uint64_t offset = 0;
   while (const auto header = data.slice(offset, kBlockBytes)) {
     // One zero block ends the archive; whatever follows is ignored.
@@ -75,8 +119,12 @@ Result<std::vector<TarEntry>> read_tar_entries(std::span<const std::uint8_t> byt
     if (!size) return ScrivexError::archive("invalid TAR octal field");
     const auto content = data.slice(offset + kBlockBytes, *size);
     if (!content) return ScrivexError::archive("truncated TAR entry data");
-    if (is_regular_file((*header)[kTypeOffset]))
-      entries.push_back(TarEntry{std::move(name).value(), *content});
+    const std::uint8_t type_flag = (*header)[kTypeOffset];
+    if (is_regular_file(type_flag)) {
+      entries.push_back(TarEntry{pending_name ? std::move(*pending_name) : std::move(name).value(), *content});
+    }
+    // A long name applies to the one member right after its record.
+    pending_name = long_name(type_flag, *content);
     // The size is at most the bytes left, so the padded step cannot overflow.
     offset += kBlockBytes + (*size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
   }

@@ -13,13 +13,14 @@ namespace scrivex_core::archive {
 // One regular file of a TAR archive. data views the archive bytes, which
 // must outlive the entry.
 struct TarEntry {
-  std::string name;  // never empty; "prefix/name" when the header has a prefix
+  std::string name;  // never empty; the long name, or "prefix/name" when the header has a prefix
   std::span<const std::uint8_t> data;
 };
 
 // The regular files in archive order, up to the first all-zero header block.
-// Directories, links and extended headers are skipped but their sizes still
-// honoured. Fails with "TAR entry missing name", "invalid TAR octal field" or
+// A GNU long-name record or a pax "path" record names the member that
+// follows it. Directories, links and other records are skipped but their
+// sizes still honoured. Fails with "TAR entry missing name", "invalid TAR octal field" or
 // "truncated TAR entry data"; header checksums are not verified.
 Result<std::vector<TarEntry>> read_tar_entries(std::span<const std::uint8_t> data);
 

@@ -21,6 +21,12 @@ constexpr std::array<std::string_view, 4> kSpaceCommands{"quad", "qquad", "enspa
 constexpr std::size_t kMaxSpanArguments = 3;  // \multirow and \multicolumn take up to three
 constexpr std::size_t kNoClose = std::string_view::npos;
 
+// "\ " and the spacing commands "\,", "\:" and "\;" are spaces between
+// words, as "~" is.
+bool is_control_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == ';';
+}
+
 template <std::size_t N>
 bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -109,7 +115,7 @@ class InlineCleaner {
       out.push_back(c);
       return pos + 1;
     }
-    if (c == '\\') {  // a line break
+    if (c == '\\' || is_control_space(c)) {  // a line break, or a space that is kept
       out.push_back(' ');
       return pos + 1;
     }
@@ -176,7 +182,7 @@ class InlineCleaner {
       if (c == '\\' && next != '\0' && kEscapable.find(next) != std::string_view::npos) {
         raw.push_back(next);
         i += 2;
-      } else if (c == '\\' && next == '\\') {
+      } else if (c == '\\' && (next == '\\' || is_control_space(next))) {
         raw.push_back(' ');
         i += 2;
       } else if (c == '\\') {

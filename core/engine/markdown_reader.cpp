@@ -63,18 +63,48 @@ std::optional<std::size_t> heading_level(std::string_view line, std::string_view
   return marks;
 }
 
+// A YAML scalar as written on a "key: value" line, without the quotes
+// around it.
+std::string_view yaml_scalar(std::string_view value) {
+  value = util::trim(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
 class MarkdownReader {
  public:
   explicit MarkdownReader(std::string_view text) : lines_(util::split_lines(text)) {}
 
-  std::vector<ir::Block> read() {
-    std::size_t i = 0;
+  MarkdownReading read() {
+    std::size_t i = read_front_matter();
     while (i < lines_.size()) i = read_at(i);
     flush_markdown_paragraph(blocks_, paragraph_);
-    return std::move(blocks_);
+    return MarkdownReading{std::move(title_), std::move(blocks_)};
   }
 
  private:
+  // Metadata between a first line "---" and the next "---" or "...": its
+  // "title" is the document's; the rest is no text of the document. Returns
+  // the line where the body starts.
+  std::size_t read_front_matter() {
+    if (lines_.empty() || util::trim(lines_[0]) != "---") return 0;
+    for (std::size_t end = 1; end < lines_.size(); ++end) {
+      const std::string_view line = util::trim(lines_[end]);
+      if (line == "---" || line == "...") {
+        for (std::size_t i = 1; i < end; ++i) {
+          if (!lines_[i].starts_with("title:")) continue;
+          const std::string_view title = yaml_scalar(lines_[i].substr(6));
+          if (!title.empty()) title_ = std::string(title);
+          break;
+        }
+        return end + 1;
+      }
+    }
+    return 0;
+  }
+
   // Reads the construct starting at line i; returns the next line to read.
   std::size_t read_at(std::size_t i) {
     const std::string_view line = util::trim(lines_[i]);
@@ -129,6 +159,7 @@ class MarkdownReader {
   }
 
   std::vector<std::string_view> lines_;
+  std::optional<std::string> title_;
   std::vector<ir::Block> blocks_;
   std::vector<std::string_view> paragraph_;
 };
@@ -181,8 +212,12 @@ std::string block_markdown_text(const ir::Block& block) {
   return block_text(block);
 }
 
-std::vector<ir::Block> read_markdown_blocks(std::string_view text) {
+MarkdownReading read_markdown(std::string_view text) {
   return MarkdownReader(text).read();
+}
+
+std::vector<ir::Block> read_markdown_blocks(std::string_view text) {
+  return read_markdown(text).blocks;
 }
 
 }  // namespace scrivex_core::engine

@@ -29,7 +29,15 @@ void flush_markdown_paragraph(std::vector<ir::Block>& blocks, std::vector<std::s
 // The plain text of a block, as the document counts take it.
 std::string block_markdown_text(const ir::Block& block);
 
-// The blocks of a Markdown text, in order; empty when nothing was found.
+// A Markdown text read: the title of its front matter, when it has one, and
+// its blocks in order, empty when nothing was found.
+struct MarkdownReading {
+  std::optional<std::string> title;
+  std::vector<ir::Block> blocks;
+};
+MarkdownReading read_markdown(std::string_view text);
+
+// The blocks of read_markdown alone.
 std::vector<ir::Block> read_markdown_blocks(std::string_view text);
 
 }  // namespace scrivex_core::engine

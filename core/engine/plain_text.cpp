@@ -41,8 +41,9 @@ Result<ir::Document> PlainTextEngine::extract(const source::Source& source) cons
       }
     }
     if (ends_with_any(path, kMarkdownEndings)) {
-      if (auto document = document_from_blocks(source, "markdown-native", std::nullopt,
-                                               read_markdown_blocks(source.text))) {
+      MarkdownReading reading = read_markdown(source.text);
+      if (auto document = document_from_blocks(source, "markdown-native", std::move(reading.title),
+                                               std::move(reading.blocks))) {
         return std::move(*document);
       }
     }

@@ -10,7 +10,7 @@ namespace scrivex_core::format {
 namespace {
 
 // The one table from extension to format.
-constexpr std::array<std::pair<std::string_view, InputFormat>, 41> kExtensions{{
+constexpr std::array<std::pair<std::string_view, InputFormat>, 42> kExtensions{{
     {"md", InputFormat::Text},        {"markdown", InputFormat::Text},   {"txt", InputFormat::Text},
     {"text", InputFormat::Text},      {"tex", InputFormat::Text},        {"ltx", InputFormat::Text},
     {"latex", InputFormat::Text},     {"pdf", InputFormat::Pdf},         {"xlsx", InputFormat::Xlsx},
@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::string_view, InputFormat>, 41> kExtensions{{
     {"webp", InputFormat::Image},     {"eml", InputFormat::Eml},         {"json", InputFormat::Json},
     {"jsonl", InputFormat::Json},     {"ndjson", InputFormat::Json},     {"csv", InputFormat::Csv},
     {"tsv", InputFormat::Csv},        {"xml", InputFormat::Xml},         {"tei", InputFormat::Xml},
-    {"nxml", InputFormat::Xml},       {"msg", InputFormat::Msg},
+    {"nxml", InputFormat::Xml},       {"msg", InputFormat::Msg},         {"hocr", InputFormat::Html},
 }};
 
 // Inner extensions that make "x.<inner>.gz" a compressed text source rather than an archive.

@@ -189,6 +189,9 @@ struct ExtractOptions {
   bool include_assets = true;
   std::optional<std::uint64_t> max_parallelism;  // accepted and ignored
   bool suppress_headers_footers = false;
+  // Headings, tables, slides and sheets of office and HTML files as heading
+  // and table blocks and as pages, instead of one page of paragraphs.
+  bool structure = false;
 };
 
 }  // namespace scrivex_core::ir

@@ -506,11 +506,12 @@ bool IrReader::read(const Value& v, Document& out) {
   });
 }
 
-constexpr std::array<FieldSpec, 5> kOptionsFields{{{"password", false},
+constexpr std::array<FieldSpec, 6> kOptionsFields{{{"password", false},
                                                    {"include_geometry", false},
                                                    {"include_assets", false},
                                                    {"max_parallelism", false},
-                                                   {"suppress_headers_footers", false}}};
+                                                   {"suppress_headers_footers", false},
+                                                   {"structure", false}}};
 
 bool IrReader::read(const Value& v, ExtractOptions& out) {
   return read_record(v, "ExtractOptions", kOptionsFields, [&](std::size_t i, const Value& f) {
@@ -519,7 +520,8 @@ bool IrReader::read(const Value& v, ExtractOptions& out) {
       case 1: return read(f, out.include_geometry);
       case 2: return read(f, out.include_assets);
       case 3: return read(f, out.max_parallelism);
-      default: return read(f, out.suppress_headers_footers);
+      case 4: return read(f, out.suppress_headers_footers);
+      default: return read(f, out.structure);
     }
   });
 }

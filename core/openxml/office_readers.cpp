@@ -4,8 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "core/openxml/office_text.hpp"
 #include "core/openxml/xml_scan.hpp"
-#include "core/textual/html_text.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/strings.hpp"
 
@@ -13,27 +13,6 @@ namespace scrivex_core::openxml {
 namespace {
 
 constexpr std::uint64_t kUnnumbered = std::numeric_limits<std::uint64_t>::max();
-
-const std::string* find_part(const ZipFiles& parts, const std::string& name) {
-  const auto it = parts.find(name);
-  return it == parts.end() ? nullptr : &it->second;
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// Names of parts inside folder with the ".xml" ending, in map order.
-std::vector<std::string_view> xml_parts_under(const ZipFiles& parts, std::string_view folder) {
-  std::vector<std::string_view> names;
-  for (const auto& [name, text] : parts) {
-    if (starts_with(name, folder) && ends_with(name, ".xml")) names.push_back(name);
-  }
-  return names;
-}
 
 // An unsigned decimal with an optional leading "+"; absent on anything else.
 std::optional<std::uint64_t> parse_index(std::string_view text) {
@@ -47,44 +26,6 @@ std::optional<std::uint64_t> parse_index(std::string_view text) {
 
 void append_if_text(std::vector<std::string>& paragraphs, std::string text) {
   if (!text.empty()) paragraphs.push_back(std::move(text));
-}
-
-std::vector<std::string> shared_strings_of(const ZipFiles& parts) {
-  std::vector<std::string> table;
-  const std::string* part = find_part(parts, "xl/sharedStrings.xml");
-  if (part == nullptr) return table;
-  // Empty entries stay so that indices keep pointing at the right string.
-  for (std::string_view item : tagged_ranges(*part, "si"))
-    table.push_back(run_list_text(tagged_ranges(item, "t")));
-  return table;
-}
-
-std::optional<std::string> odf_paragraph_text(std::string_view slice) {
-  std::string text = util::collapse_white_space(textual::html_to_text(xml_unescape(slice)));
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
-// The present texts of the elements named name inside text, joined by spaces.
-template <class TextOf>
-std::optional<std::string> joined_texts(std::string_view text, std::string_view name, TextOf text_of) {
-  std::string joined;
-  for (std::string_view slice : tagged_ranges(text, name)) {
-    const std::optional<std::string> piece = text_of(slice);
-    if (!piece) continue;
-    if (!joined.empty()) joined.push_back(' ');
-    joined += *piece;
-  }
-  if (joined.empty()) return std::nullopt;
-  return joined;
-}
-
-std::optional<std::string> odf_cell_text(std::string_view cell) {
-  return joined_texts(cell, "text:p", odf_paragraph_text);
-}
-
-std::optional<std::string> odf_row_text(std::string_view row) {
-  return joined_texts(row, "table:table-cell", odf_cell_text);
 }
 
 }  // namespace
@@ -102,6 +43,14 @@ std::uint64_t slide_sort_key(std::string_view entry_name) {
 
 std::optional<std::string> xlsx_cell_text(std::string_view opening_tag, std::string_view content,
                                           const std::vector<std::string>& shared_strings) {
+  if (opening_tag.find("t=\"inlineStr\"") != std::string_view::npos ||
+      opening_tag.find("t='inlineStr'") != std::string_view::npos) {
+    const std::vector<std::string_view> inline_strings = tagged_ranges(content, "is");
+    if (inline_strings.empty()) return std::nullopt;
+    std::string text = run_list_text(tagged_ranges(inline_strings.front(), "t"));
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
   const std::vector<std::string_view> values = tagged_ranges(content, "v");
   if (values.empty()) return std::nullopt;
   const std::string value = xml_unescape(values.front());
@@ -124,9 +73,7 @@ Result<std::vector<std::string>> docx_paragraphs(const ZipFiles& parts) {
   if (document == nullptr) return ScrivexError::archive("DOCX missing word/document.xml");
   std::vector<std::string> paragraphs;
   for (std::string_view paragraph : tagged_ranges(*document, "w:p")) {
-    std::string text = run_list_text(tagged_ranges(paragraph, "w:t"));
-    if (text.empty()) text = run_list_text(tagged_ranges(paragraph, "t"));
-    append_if_text(paragraphs, std::move(text));
+    append_if_text(paragraphs, docx_paragraph_text(paragraph));
   }
   return paragraphs;
 }
@@ -171,17 +118,32 @@ std::vector<std::string> xlsx_paragraphs(const ZipFiles& parts, util::OutputBudg
 }
 
 Result<std::vector<std::string>> opendocument_paragraphs(const ZipFiles& parts) {
-  const std::string* content = find_part(parts, "content.xml");
-  if (content == nullptr) return ScrivexError::archive("OpenDocument missing content.xml");
-  std::vector<std::string> rows;
-  for (std::string_view row : tagged_ranges(*content, "table:table-row")) {
-    if (auto text = odf_row_text(row)) rows.push_back(std::move(*text));
-  }
-  // A spreadsheet's cells are its text; prose outside tables is then ignored.
-  if (!rows.empty()) return rows;
+  const std::string* found = find_part(parts, "content.xml");
+  if (found == nullptr) return ScrivexError::archive("OpenDocument missing content.xml");
+  const std::string_view content = *found;
+  // Paragraphs, headings and table rows in document order; a paragraph
+  // inside a table is part of its row.
   std::vector<std::string> paragraphs;
-  for (std::string_view paragraph : tagged_ranges(*content, "text:p")) {
-    if (auto text = odf_paragraph_text(paragraph)) paragraphs.push_back(std::move(*text));
+  std::size_t pos = 0;
+  while ((pos = content.find('<', pos)) != std::string_view::npos) {
+    const bool is_table = opens_element(content, pos, "table:table");
+    const std::string_view name =
+        is_table ? "table:table" : opens_element(content, pos, "text:p") ? "text:p"
+                                 : opens_element(content, pos, "text:h") ? "text:h" : "";
+    if (name.empty()) {
+      ++pos;
+      continue;
+    }
+    const std::optional<TaggedElement> element = element_at(content, pos, name);
+    if (!element) break;
+    pos = element->end;
+    if (!is_table) {
+      if (auto text = odf_paragraph_text(element->content)) paragraphs.push_back(std::move(*text));
+      continue;
+    }
+    for (std::string_view row : tagged_ranges(element->content, "table:table-row")) {
+      if (auto text = odf_row_text(row)) paragraphs.push_back(std::move(*text));
+    }
   }
   return paragraphs;
 }

@@ -30,13 +30,13 @@ Result<source::Source> load_source(InputFormat format, const std::string& path) 
   }
 }
 
-Result<ir::Document> engine_extract(InputFormat format, const source::Source& source,
+Result<ir::Document> engine_extract(InputFormat format, const source::Source& source, bool structure,
                                     const std::optional<std::string>& password) {
   switch (format) {
     case InputFormat::Text:
       return engine::PlainTextEngine{}.extract(source);
     case InputFormat::Html:
-      return textual::HtmlEngine{}.extract(source);
+      return textual::HtmlEngine{structure}.extract(source);
     case InputFormat::Xml:
       return textual::XmlEngine{}.extract(source);
     case InputFormat::Eml:
@@ -45,7 +45,7 @@ Result<ir::Document> engine_extract(InputFormat format, const source::Source& so
     case InputFormat::Docx:
     case InputFormat::Pptx:
     case InputFormat::OpenDocument:
-      return openxml::OpenXmlEngine{}.extract(source);
+      return openxml::OpenXmlEngine{structure}.extract(source);
     case InputFormat::Archive:
       return archive::ArchiveEngine{}.extract(source);
     case InputFormat::Json:

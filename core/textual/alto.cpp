@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/textual/html_text.hpp"
+#include "core/textual/ocr_blocks.hpp"
 #include "core/textual/words.hpp"
 #include "core/textual/xml_scan.hpp"
 #include "core/util/float_parse.hpp"
@@ -36,7 +37,7 @@ std::optional<AltoWord> alto_word_from_tag(std::string_view tag) {
   if (!content) return std::nullopt;
   std::string text = util::collapse_white_space(html_to_text(*content));
   if (text.empty()) return std::nullopt;
-  return AltoWord{std::move(text), float_attribute(tag, "WC"), alto_box_from_tag(tag)};
+  return AltoWord{std::move(text), unit_confidence(float_attribute(tag, "WC")), alto_box_from_tag(tag)};
 }
 
 ir::Block alto_word_block(const AltoWord& word, std::uint64_t page_number) {

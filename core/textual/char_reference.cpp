@@ -1,15 +1,18 @@
 #include "core/textual/char_reference.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "core/textual/html_entities.hpp"
 #include "core/util/utf8.hpp"
 
 namespace scrivex_core::textual::detail {
 namespace {
 
-// The ";" of a reference must lie within this many bytes after its "&";
-// longer names are no references, so a stray "&" costs a bounded look-ahead.
-constexpr std::size_t kMaxReferenceSpan = 16;
+// The ";" of a reference must lie within this many bytes after its "&":
+// the longest name ("CounterClockwiseContourIntegral") and its ";" fit, and
+// a stray "&" costs a bounded look-ahead.
+constexpr std::size_t kMaxReferenceSpan = 32;
 
 int digit_value(char c, std::uint32_t radix) {
   int value = -1;
@@ -47,15 +50,24 @@ std::optional<std::string> decode_numeric(std::string_view body) {
   return out;
 }
 
+std::optional<std::string> decode_named(std::string_view name) {
+  const std::span<const NamedReference> table = named_references();
+  const auto found = std::lower_bound(table.begin(), table.end(), name,
+                                      [](const NamedReference& entry, std::string_view wanted) {
+                                        return entry.name < wanted;
+                                      });
+  if (found == table.end() || found->name != name) return std::nullopt;
+  std::string out;
+  for (char32_t code : found->text) util::append_utf8(out, code);
+  return out;
+}
+
 std::optional<std::string> decode_name(std::string_view name) {
-  if (name == "lt") return "<";
-  if (name == "gt") return ">";
-  if (name == "amp") return "&";
-  if (name == "quot") return "\"";
-  if (name == "apos") return "'";
+  // A no-break space is written as an ordinary one, which later steps may
+  // merge with the spaces around it.
   if (name == "nbsp") return " ";
   if (!name.empty() && name.front() == '#') return decode_numeric(name.substr(1));
-  return std::nullopt;
+  return decode_named(name);
 }
 
 }  // namespace

@@ -13,11 +13,10 @@ struct DecodedReference {
   std::size_t end;   // position just after its ";"
 };
 
-// Decodes the reference whose "&" is at text[amp]. Only the names lt, gt,
-// amp, quot, apos and nbsp (case-sensitive) and numeric references to
-// Unicode scalar values are known; &nbsp; gives an ordinary space. The ";"
-// must be at most 16 bytes after the "&". Nothing for anything else, in
-// which case the "&" is ordinary text.
+// Decodes the reference whose "&" is at text[amp]: every named reference of
+// HTML (case-sensitive) and numeric references to Unicode scalar values;
+// &nbsp; gives an ordinary space. The ";" must be at most 32 bytes after the
+// "&". Nothing for anything else, in which case the "&" is ordinary text.
 std::optional<DecodedReference> decode_character_reference(std::string_view text, std::size_t amp);
 
 }  // namespace scrivex_core::textual::detail

@@ -13,15 +13,16 @@
 namespace scrivex_core::textual {
 namespace {
 
-// Elements whose content is never shown.
-constexpr std::array<std::string_view, 4> kInvisibleElements = {"script", "style", "title", "head"};
+// Elements whose content is never shown. A "title" outside the head is
+// shown: article XML names its sections' headings so.
+constexpr std::array<std::string_view, 3> kInvisibleElements = {"script", "style", "head"};
 
 // Tags that end a paragraph, as opening or closing tags; the last ones are
 // the sections of article XML, so such files come out in paragraphs too.
 // clang-format off
-constexpr std::array<std::string_view, 31> kParagraphBreakNames = {
+constexpr std::array<std::string_view, 32> kParagraphBreakNames = {
     "p", "br", "h1", "h2", "h3", "h4", "h5", "h6", "li", "tr", "div", "ref", "sec", "back", "body", "item",
-    "list", "main", "aside", "front", "footer", "header", "address", "article", "caption", "section",
+    "list", "main", "aside", "title", "front", "footer", "header", "address", "article", "caption", "section",
     "abstract", "blockquote", "table-wrap", "article-title", "mixed-citation"};
 // clang-format on
 
@@ -35,8 +36,18 @@ bool is_paragraph_break(std::string_view name) {
   return false;
 }
 
-// Pass 1: the input without the invisible elements. An unclosed one hides
-// everything after it. Each name keeps its next match, so the searches move
+// Where an unclosed element that starts at open ends: a head at the body,
+// which starts the page whatever came before it, or else at its own tag;
+// a script or style at the end of the input.
+std::size_t unclosed_end(std::string_view lowered, std::string_view name, std::size_t open) {
+  if (name != "head") return std::string_view::npos;
+  if (auto body = find_tag_start(lowered, "body", open)) return *body;
+  const std::size_t tag_end = lowered.find('>', open);
+  return tag_end == std::string_view::npos ? tag_end : tag_end + 1;
+}
+
+// Pass 1: the input without the invisible elements. An unclosed script or
+// style hides everything after it. Each name keeps its next match, so the searches move
 // forward only and the pass stays linear.
 std::string drop_invisible_elements(std::string_view input) {
   const std::string lowered = util::ascii_lowercase(input);
@@ -63,8 +74,12 @@ std::string drop_invisible_elements(std::string_view input) {
     out.append(input.substr(pos, *earliest - pos));
     const std::string closing = "</" + std::string(kInvisibleElements[earliest_index]) + ">";
     const std::size_t close = lowered.find(closing, *earliest);
-    if (close == std::string::npos) return out;
-    pos = close + closing.size();
+    if (close != std::string::npos) {
+      pos = close + closing.size();
+      continue;
+    }
+    pos = unclosed_end(lowered, kInvisibleElements[earliest_index], *earliest);
+    if (pos == std::string_view::npos) return out;
   }
   out.append(input.substr(pos));
   return out;
@@ -149,6 +164,8 @@ std::string strip_tags(std::string_view text) {
 }
 
 }  // namespace
+
+std::string visible_markup(std::string_view markup) { return drop_invisible_elements(markup); }
 
 std::string html_to_text(std::string_view markup) {
   return normalize_text_lines(strip_tags(drop_invisible_elements(markup)));

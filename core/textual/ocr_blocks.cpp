@@ -1,6 +1,7 @@
 #include "core/textual/ocr_blocks.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -25,6 +26,11 @@ float mean_confidence(const std::vector<AltoWord>& words) {
 }
 
 }  // namespace
+
+std::optional<float> unit_confidence(std::optional<float> score) {
+  if (!score || std::isnan(*score)) return std::nullopt;
+  return std::clamp(*score, 0.0f, 1.0f);
+}
 
 std::optional<ir::BBox> union_of_word_boxes(const std::vector<AltoWord>& words) {
   std::optional<ir::BBox> result;

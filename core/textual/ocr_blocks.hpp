@@ -24,6 +24,10 @@ struct AltoWord {
 // Confidence of blocks whose input gives no score.
 inline constexpr float kDefaultConfidence = 0.9f;
 
+// A score read from the input as a confidence: clamped to 0..1, and no
+// confidence at all when absent or not a number.
+std::optional<float> unit_confidence(std::optional<float> score);
+
 // Smallest box holding every present box; nothing when none is present.
 std::optional<ir::BBox> union_of_word_boxes(const std::vector<AltoWord>& words);
 

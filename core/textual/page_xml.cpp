@@ -22,7 +22,7 @@ std::optional<float> text_equiv_confidence(std::string_view content) {
   if (equivs.empty()) return std::nullopt;
   const auto conf = xml_attr_value(equivs.back().tag, "conf");
   if (!conf) return std::nullopt;
-  return util::parse_f32(*conf);
+  return unit_confidence(util::parse_f32(*conf));
 }
 
 // The content with the given elements (slices of it) cut out.
@@ -38,11 +38,19 @@ std::string without_elements(std::string_view content, const std::vector<Element
   return out;
 }
 
+// A word's text is its own TextEquiv; a word without one is spelt by its
+// glyphs, joined without spaces.
 std::optional<AltoWord> page_xml_word(const Element& element) {
-  auto text = page_xml_text_from_content(element.content);
+  const auto glyphs = xml_elements_by_local_name(element.content, "Glyph");
+  const std::string own = without_elements(element.content, glyphs);
+  auto text = page_xml_text_from_content(own);
+  if (!text) {
+    std::string spelt;
+    for (const Element& glyph : glyphs) spelt += page_xml_text_from_content(glyph.content).value_or("");
+    if (!spelt.empty()) text = std::move(spelt);
+  }
   if (!text) return std::nullopt;
-  return AltoWord{std::move(*text), text_equiv_confidence(element.content),
-                  page_xml_bbox_from_content(element.content)};
+  return AltoWord{std::move(*text), text_equiv_confidence(own), page_xml_bbox_from_content(own)};
 }
 
 }  // namespace

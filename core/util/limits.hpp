@@ -72,6 +72,11 @@ inline constexpr std::uint64_t kMaxArchiveEntryOutputBytes = std::uint64_t{1} <<
 // the entry limit cannot add up to exhaust memory.
 inline constexpr std::uint64_t kMaxZipTotalOutputBytes = std::uint64_t{2} << 30;
 
+// A TAR member name given by a GNU long-name record or a pax "path" record
+// is taken up to this length; a longer one is ignored and the header's own
+// name stands (paths of real file systems stay far below it).
+inline constexpr std::uint64_t kMaxTarLongNameBytes = std::uint64_t{1} << 16;
+
 // Operands kept for one content-stream operator, nested array items
 // included; more are read and dropped, so a stream of bare numbers cannot
 // grow a list without bound.

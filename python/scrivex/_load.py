@@ -23,13 +23,19 @@ _RENDERERS = {
 
 
 def options_json(*, include_geometry: bool = True, include_assets: bool = True,
-                 suppress_headers_footers: bool = False, password: Optional[str] = None) -> str:
+                 suppress_headers_footers: bool = False, structure: bool = True,
+                 password: Optional[str] = None) -> str:
     """The extract options as the JSON object the module reads; TypeError for a non-bool flag
-    or a password that is not a str."""
+    or a password that is not a str.
+
+    The package reads headings, tables, slides and sheets as such by default (the module's
+    own default is the flat reading).
+    """
     options: dict = {
         "include_geometry": include_geometry,
         "include_assets": include_assets,
         "suppress_headers_footers": suppress_headers_footers,
+        "structure": structure,
     }
     for name, value in options.items():
         if not isinstance(value, bool):

@@ -147,6 +147,33 @@ TEST(TarReader, ReadsHeadersFieldByField) {
   EXPECT_TRUE(read_tar_entries(Bytes(511, 'x')).value().empty());
 }
 
+// A GNU long-name or pax "path" record names only the member right after
+// it; a malformed or oversized one leaves the header's own name.
+TEST(TarReader, LongNameRecordsNameTheNextMember) {
+  const std::string long_path = std::string(120, 'd') + "/leaf.md";
+  auto pax = [](const std::string& records) { return tar_member({"PaxHeaders/x", octal(records.size()), 'x'}, records); };
+  const std::string path_record = "path=" + long_path + "\n";
+  const std::string record = std::to_string(path_record.size() + 4) + " " + path_record;
+  const Bytes data = concat({
+      tar_member({"././@LongLink", octal(long_path.size() + 1), 'L'}, long_path + std::string(1, '\0')),
+      tar_member({"truncated-gnu", octal(1)}, "g"),
+      tar_member({"plain.txt", octal(1)}, "p"),
+      pax("30 mtime=1700000000.123456789\n" + record),
+      tar_member({"truncated-pax", octal(1)}, "x"),
+      pax("999 path=broken\n"),
+      tar_member({"own-name.txt", octal(1)}, "o"),
+      pax(record),
+      tar_member({"dir/", octal(0), '5'}, ""),
+      tar_member({"after-dir.txt", octal(1)}, "a"),
+      end_blocks(),
+  });
+  const auto entries = read_tar_entries(data);
+  ASSERT_TRUE(entries.ok()) << entries.error().display();
+  std::vector<std::string> names;
+  for (const TarEntry& entry : entries.value()) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{long_path, "plain.txt", long_path, "own-name.txt", "after-dir.txt"}));
+}
+
 TEST(TarReader, RejectsBadHeaders) {
   struct Case {
     std::string what;
@@ -255,11 +282,13 @@ TEST(ArchiveEngine, ReadsRealArchives) {
       {"zip_command.zip", tree_in_zip_order},
       {"python_deflated.zip", tree_in_zip_order},
       {"tar_command.tar.gz", tree_in_tar_order},
-      {"python_ustar.tar", with_deep_leaf},  // the long path sits in the prefix field
-      // GNU and pax keep long names in a separate record that is not read,
-      // so the entry's own name field holds only the first 100 bytes.
-      {"python_gnu.tar", tree_in_tar_order},
-      {"python_pax.tar", tree_in_tar_order},
+      // The long path sits in the prefix field, a GNU long-name record or a
+      // pax "path" record.
+      {"python_ustar.tar", with_deep_leaf},
+      {"python_gnu.tar", with_deep_leaf},
+      {"python_pax.tar", with_deep_leaf},
+      {"tar_gnu_long.tar", {"Short note.", "Deep leaf text."}},
+      {"tar_pax_long.tar", {"Short note.", "Deep leaf text."}},
       {"two_members.txt.gz", {"First member.", "Second member."}},
   };
   for (const Case& c : cases) {

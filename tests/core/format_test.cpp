@@ -59,6 +59,7 @@ TEST(DetectFormat, MapsEveryExtensionToItsLabel) {
       {"a.odp", "opendocument"},   {"a.zip", "archive"},
       {"a.tar", "archive"},        {"a.tgz", "archive"},
       {"page.htm", "html"},        {"scan.JPEG", "image"},
+      {"ocr.hocr", "html"},        {"OCR.HOCR", "html"},
       {"scan.tif", "image"},       {"scan.webp", "image"},
       {"mail.eml", "email"},       {"mail.msg", "email"},
       {"corpus.jsonl", "json"},    {"a.tei", "xml"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,9 +231,85 @@ TEST(HtmlEngine, PlainHtmlAndFalseHocrBecomeParagraphs) {
   EXPECT_EQ(first.text, "The class ocr_line is named here.");
   EXPECT_EQ(first.kind, "paragraph");
   EXPECT_EQ(first.source_anchors.at(0).extraction_method, "html-native");
-  EXPECT_FALSE(document.metadata.title);
+  EXPECT_EQ(document.metadata.title, "T");
   EXPECT_EQ(document.metadata.engine, "html-native");
   EXPECT_FALSE(document.pages[0].width);
+}
+
+// The title before the body names the document and is not body text; a
+// title inside the body is text.
+TEST(HtmlEngine, DocumentTitleComesBeforeTheBody) {
+  struct Case {
+    std::string html;
+    std::optional<std::string> title;
+    std::vector<std::string> blocks;
+  };
+  const std::vector<Case> cases = {
+      {"<!DOCTYPE html><title>Bare &amp; short</title><p>Text</p>", "Bare & short", {"Text"}},
+      {"<html><head><title>Open head</title><body><p>Page</p>", "Open head", {"Page"}},
+      {"<body><svg><title>Icon</title></svg><p>Page</p></body>", std::nullopt, {"Icon", "Page"}},
+      {"<head><title> </title></head><p>x</p>", std::nullopt, {"x"}},
+  };
+  for (const Case& c : cases) {
+    const auto document = extract_html(c.html);
+    EXPECT_EQ(document.metadata.title, c.title) << c.html;
+    std::vector<std::string> texts;
+    for (const ir::Block& block : document.pages.at(0).blocks) texts.push_back(std::get<ir::TextBlock>(block).text);
+    EXPECT_EQ(texts, c.blocks) << c.html;
+  }
+}
+
+// Every class of hOCR line is read, not only body lines.
+TEST(HtmlEngine, HocrHeaderCaptionAndFloatLinesAreLines) {
+  std::string content;
+  for (std::string_view kind : {"ocr_header", "ocr_caption", "ocr_textfloat", "ocr_footer", "ocr_line"}) {
+    content += "<span class='" + std::string(kind) + "' title='bbox 0 0 10 10'>" + word("", std::string(kind)) +
+               "</span>";
+  }
+  const auto document = extract_html(page("bbox 0 0 100 100", content));
+  ASSERT_EQ(document.pages[0].blocks.size(), 5u);
+  EXPECT_EQ(text_block(document, 2).text, "ocr_textfloat");
+  EXPECT_EQ(text_block(document, 2).kind, "ocr_line");
+}
+
+TEST(HtmlEngine, StructureGivesHeadingsParagraphsAndTables) {
+  const std::string html =
+      "<html><head><title>T</title></head><body><h1>Top</h1><p>One</p>"
+      "<table><tr><th>A</th><th colspan='2'>B</th></tr>"
+      "<tr><td rowspan=\"2\">x</td><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr></table>"
+      "<h3>Low <em>level</em></h3>Tail text<h2>Never closed</body></html>";
+  auto result = HtmlEngine{true}.extract(html_source(html));
+  ASSERT_TRUE(result.ok());
+  const ir::Document& document = result.value();
+  const std::vector<ir::Block>& blocks = document.pages.at(0).blocks;
+  ASSERT_EQ(blocks.size(), 6u);
+  EXPECT_EQ(std::get<ir::TextBlock>(blocks[0]).kind, "heading_1");
+  EXPECT_EQ(std::get<ir::TextBlock>(blocks[1]).text, "One");
+  const auto& table = std::get<ir::TableBlock>(blocks[2]);
+  EXPECT_EQ(table.headers, (std::vector<std::string>{"A", "B", ""}));
+  EXPECT_EQ(table.rows, (std::vector<std::vector<std::string>>{{"x", "1", "2"}, {"", "3", "4"}}));
+  ASSERT_EQ(table.cells.size(), 7u);
+  EXPECT_EQ(table.cells[1].col_span, 2u);
+  EXPECT_TRUE(table.cells[1].is_header);
+  EXPECT_EQ(table.cells[2].row_span, 2u);
+  EXPECT_EQ(table.cells[5].column, 1u);
+  EXPECT_EQ(std::get<ir::TextBlock>(blocks[3]).text, "Low level");
+  EXPECT_EQ(std::get<ir::TextBlock>(blocks[3]).kind, "heading_3");
+  EXPECT_EQ(std::get<ir::TextBlock>(blocks[4]).text, "Tail text");
+  EXPECT_EQ(std::get<ir::TextBlock>(blocks[5]).text, "Never closed");
+  EXPECT_EQ(document.metadata.title, "T");
+  EXPECT_EQ(document.metadata.block_count, 6u);
+}
+
+// Openings without their closings are searched past once, not once each.
+TEST(HtmlEngine, StructureOverManyUnclosedTablesStaysLinear) {
+  std::string html;
+  for (int i = 0; i < 40000; ++i) html += "<table><h1>";
+  for (int i = 0; i < 1000; ++i) html += "x</table>";
+  auto result = HtmlEngine{true}.extract(html_source(html));
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(result.value().pages.at(0).blocks.size(), 1u);
+  EXPECT_EQ(std::get<ir::TextBlock>(result.value().pages[0].blocks[0]).text.size(), 1000u);
 }
 
 TEST(HtmlEngine, EmptyInputGivesAnEmptyPage) {

@@ -41,7 +41,7 @@ TEST(HtmlToText, ParagraphBreaks) {
       {"A<br/>B<BR />C", "A\n\nB\n\nC"},
       {"<div>x </div>  <div> y</div>", "x\n\ny"},
       {"<ul><li>one</li><li>two</li></ul>", "one\n\ntwo"},
-      {"<sec><title>T</title><p>Body</p></sec>", "Body"},
+      {"<sec><title>T</title><p>Body</p></sec>", "T\n\nBody"},
       {"<article-title>On Things</article-title><abstract>Short.</abstract>", "On Things\n\nShort."},
       {"<p>keep\nlines</p>", "keep lines"},
   });
@@ -55,7 +55,10 @@ TEST(HtmlToText, InvisibleElementsAreDropped) {
       {"<head><title>T</title></head><body>B</body>", "B"},
       {"<header>H</header><scripts>S</scripts>", "H\n\nS"},
       {"a<style type='text/css'>p{}</style>b<script src=x></script>c", "abc"},
-      {"<title>one</title>mid<title>two</title>end", "midend"},
+      {"<title>one</title>mid", "one\n\nmid"},
+      // An unclosed head ends where the body starts, or else at its own tag.
+      {"<html><head><title>T</title><body><p>B</p></body>", "B"},
+      {"<head><meta charset=utf-8>Text", "Text"},
   });
 }
 
@@ -68,13 +71,16 @@ TEST(HtmlToText, CharacterReferences) {
       {"&#+65;", "A"},
       {"&#-65;", "&#-65;"},
       {"&#4294967296;", "&#4294967296;"},
-      {"&LT;", "&LT;"},
+      {"&LT; &lt &Lt;", "< &lt \xE2\x89\xAA"},
+      {"&eacute;t&eacute; &copy; &fjlig; &NotEqualTilde;",
+       "\xC3\xA9t\xC3\xA9 \xC2\xA9 fj \xE2\x89\x82\xCC\xB8"},
+      {"&CounterClockwiseContourIntegral;", "\xE2\x88\xB3"},
       {"&quot;q&quot; &apos;", "\"q\" '"},
       {"&#x20AC;&#X20ac;", "\xE2\x82\xAC\xE2\x82\xAC"},
       {"fish & chips", "fish & chips"},
-      // The ";" must lie within 16 bytes of the "&".
-      {"&#00000000000065;", "A"},
-      {"&#000000000000065;", "&#000000000000065;"},
+      // The ";" must lie within 32 bytes of the "&".
+      {"&#000000000000000000000000000065;", "A"},
+      {"&#0000000000000000000000000000065;", "&#0000000000000000000000000000065;"},
   });
 }
 

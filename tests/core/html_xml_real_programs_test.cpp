@@ -1,17 +1,20 @@
 // The markup engines on the outputs of real programs: tesseract's hOCR and
-// ALTO of a rendered page, and pandoc's HTML and JATS of a Markdown text.
+// ALTO of rendered pages, and pandoc's HTML and JATS of a Markdown text.
 // The outputs are made in the set-up; tests skip when a program is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/pipeline/load.hpp"
+#include "core/textual/hocr.hpp"
+#include "tests/core/block_description.hpp"
 
 namespace scrivex_core {
 namespace {
@@ -79,8 +82,12 @@ class RealPrograms : public ::testing::Test {
                                "' && pdftoppm -r 150 -png -singlefile page.pdf page"
                                " && tesseract page.png ocr -l eng hocr alto") &&
                    fs::exists(dir / "ocr.hocr") && fs::exists(dir / "ocr.xml");
-      // The format is chosen by extension, and ".hocr" is not one of HTML's.
-      if (ocr_ready_) fs::copy_file(dir / "ocr.hocr", dir / "ocr.html");
+      // A two-column article page, whose title and headings tesseract
+      // sets apart as header lines.
+      paper_ready_ = ocr_ready_ &&
+                     run_quietly("cd '" + dir.string() + "' && pdftoppm -r 100 -png -f 1 -l 1 -singlefile '" +
+                                 std::string(SCRIVEX_TEST_DATA_DIR) +
+                                 "/pdf/latex_two_column_abstract.pdf' paper && tesseract paper.png paper -l eng hocr");
     }
     if (have_program("pandoc")) {
       write_file(dir / "note.md", kMarkdown);
@@ -113,6 +120,7 @@ class RealPrograms : public ::testing::Test {
 
   static inline fs::path* dir_ = nullptr;
   static inline bool ocr_ready_ = false;
+  static inline bool paper_ready_ = false;
   static inline bool pandoc_ready_ = false;
 };
 
@@ -120,7 +128,7 @@ const std::vector<std::string> kOcrLines = {"Hello scrivex world", "Second line 
 
 TEST_F(RealPrograms, TesseractHocrGivesPositionedLines) {
   if (!ocr_ready_) GTEST_SKIP() << "pdftoppm or tesseract is missing";
-  const ir::Document document = load("ocr.html");
+  const ir::Document document = load("ocr.hocr");
   EXPECT_EQ(document.metadata.engine, "html-native");
   EXPECT_EQ(document.metadata.format, "html");
   EXPECT_EQ(texts(document), kOcrLines);
@@ -148,7 +156,7 @@ TEST_F(RealPrograms, TesseractHocrGivesPositionedLines) {
 TEST_F(RealPrograms, TesseractAltoAgreesWithItsHocr) {
   if (!ocr_ready_) GTEST_SKIP() << "pdftoppm or tesseract is missing";
   const ir::Document alto = load("ocr.xml");
-  const ir::Document hocr = load("ocr.html");
+  const ir::Document hocr = load("ocr.hocr");
   EXPECT_EQ(alto.metadata.engine, "xml-native");
   EXPECT_EQ(texts(alto), kOcrLines);
   EXPECT_EQ(alto.pages.at(0).width, hocr.pages.at(0).width);
@@ -167,6 +175,22 @@ TEST_F(RealPrograms, TesseractAltoAgreesWithItsHocr) {
   }
 }
 
+// Every recognised word is kept, whichever class of line (body, header,
+// caption, floating text) holds it.
+TEST_F(RealPrograms, TesseractHocrKeepsTheWordsOfEveryLineClass) {
+  if (!paper_ready_) GTEST_SKIP() << "pdftoppm or tesseract is missing";
+  std::ifstream in(*dir_ / "paper.hocr", std::ios::binary);
+  const std::string hocr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(hocr.find("ocr_header"), std::string::npos);
+  std::uint64_t words = 0;
+  for (const textual::Element& element : textual::hocr_elements_with_any_class(hocr, {"ocrx_word"})) {
+    if (textual::hocr_word_from_element(element)) ++words;
+  }
+  const ir::Document document = load("paper.hocr");
+  EXPECT_GT(words, 300u);
+  EXPECT_EQ(document.metadata.word_count, words);
+}
+
 TEST_F(RealPrograms, PandocHtmlBecomesParagraphs) {
   if (!pandoc_ready_) GTEST_SKIP() << "pandoc is missing";
   const ir::Document document = load("note.html");
@@ -174,17 +198,31 @@ TEST_F(RealPrograms, PandocHtmlBecomesParagraphs) {
       "A Small Note", "Results", "Hello world and bold text.", "first item", "second item",
       "a b",          "1 2",     "Last paragraph with a link."};
   EXPECT_EQ(texts(document), expected);
-  EXPECT_FALSE(document.metadata.title);
+  EXPECT_EQ(document.metadata.title, "A Small Note");
   EXPECT_EQ(document.metadata.engine, "html-native");
   EXPECT_TRUE(document.metadata.file_size_bytes);
+}
+
+TEST_F(RealPrograms, PandocHtmlWithStructureKeepsHeadingsAndTables) {
+  if (!pandoc_ready_) GTEST_SKIP() << "pandoc is missing";
+  ir::ExtractOptions options;
+  options.structure = true;
+  auto result = pipeline::load_path_with_options((*dir_ / "note.html").string(), options);
+  ASSERT_TRUE(result.ok());
+  const std::vector<std::string> expected = {
+      "heading_1|A Small Note", "heading_1|Results", "paragraph|Hello world and bold text.",
+      "paragraph|first item",   "paragraph|second item", "table|a,b|1,2",
+      "paragraph|Last paragraph with a link."};
+  EXPECT_EQ(testing_blocks::describe_all(result.value().pages.at(0).blocks), expected);
+  EXPECT_EQ(result.value().metadata.title, "A Small Note");
 }
 
 TEST_F(RealPrograms, PandocJatsArticleBecomesParagraphs) {
   if (!pandoc_ready_) GTEST_SKIP() << "pandoc is missing";
   const ir::Document document = load("note.xml");
-  // Section titles are "title" elements, which are never shown.
+  // Section titles are "title" elements, shown as paragraphs of their own.
   const std::vector<std::string> expected = {
-      "A Small Note", "Hello world and bold text.", "first item", "second item", "a b",
+      "A Small Note", "Results", "Hello world and bold text.", "first item", "second item", "a b",
       "1 2",          "Last paragraph with a link."};
   EXPECT_EQ(texts(document), expected);
   EXPECT_EQ(document.metadata.engine, "xml-native");

@@ -9,6 +9,7 @@
 
 #include "core/engine/latex_syntax.hpp"
 #include "core/pipeline/load.hpp"
+#include "tests/core/block_description.hpp"
 #include "core/util/limits.hpp"
 
 namespace scrivex_core::engine {
@@ -17,27 +18,8 @@ namespace {
 // Beside this file, so that the fixtures are found from any build folder.
 const std::string kFixtures = std::string(SCRIVEX_TEST_DATA_DIR) + "/text_inputs";
 
-// "kind|text" for text blocks, "table|h1,h2|r1c1,r1c2;r2c1|caption" for tables.
-std::string describe(const ir::Block& block) {
-  if (const auto* text = std::get_if<ir::TextBlock>(&block)) return text->kind + "|" + text->text;
-  const auto* table = std::get_if<ir::TableBlock>(&block);
-  if (!table) return "figure";
-  auto join = [](const std::vector<std::string>& cells) {
-    std::string out;
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + cells[i];
-    return out;
-  };
-  std::string out = "table|" + join(table->headers) + "|";
-  for (std::size_t i = 0; i < table->rows.size(); ++i) out += (i ? ";" : "") + join(table->rows[i]);
-  if (table->caption) out += "|" + *table->caption;
-  return out;
-}
-
-std::vector<std::string> describe_all(const std::vector<ir::Block>& blocks) {
-  std::vector<std::string> out;
-  for (const ir::Block& block : blocks) out.push_back(describe(block));
-  return out;
-}
+using testing_blocks::describe;
+using testing_blocks::describe_all;
 
 // Argument reading
 TEST(LatexSyntax, ReadsCommandNamesAndArguments) {
@@ -119,6 +101,7 @@ TEST(LatexInline, StripsMarkup) {
       {"a\\quad b\\qquad c\\enspace d\\thinspace e", "a b c d e"},
       {"\\noindent Text \\ldots", "Text"},
       {"$x^2$ and {braces} ~ tilde", "x^2 and braces tilde"},
+      {"Fig.~1, e.g.\\ this, 10\\,km", "Fig. 1, e.g. this, 10 km"},
       {"\\section[short]{Long}", "Long"},
       {"\\'{e}t\\'e", "ete"},
       {"\\textbf{never closed", "never closed"},
@@ -300,7 +283,8 @@ TEST(LatexReader, ReadsPandocOutput) {
       "paragraph|results",
       "heading_1|Results",
       "table|Species,Count|Heron,12;Kingfisher,3",
-      "paragraph|Herons were most common; about 80% of sightings came before 9 am.",
+      // pandoc writes the no-break spaces as "~", which keep the words apart.
+      "paragraph|Herons were most common (Table 1); about 80% of sightings came before 9 am.",
   };
   EXPECT_EQ(describe_all(document.value().pages[0].blocks), expected);
 }

@@ -10,6 +10,7 @@
 
 #include "core/engine/plain_text.hpp"
 #include "core/pipeline/load.hpp"
+#include "tests/core/block_description.hpp"
 #include "core/source/source.hpp"
 
 namespace scrivex_core::engine {
@@ -18,26 +19,8 @@ namespace {
 // Beside this file, so that the fixtures are found from any build folder.
 const std::string kFixtures = std::string(SCRIVEX_TEST_DATA_DIR) + "/text_inputs";
 
-// "kind|text" for text blocks, "table|h1,h2|r1c1,r1c2;r2c1" for tables.
-std::string describe(const ir::Block& block) {
-  if (const auto* text = std::get_if<ir::TextBlock>(&block)) return text->kind + "|" + text->text;
-  const auto* table = std::get_if<ir::TableBlock>(&block);
-  if (!table) return "figure";
-  auto join = [](const std::vector<std::string>& cells) {
-    std::string out;
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + cells[i];
-    return out;
-  };
-  std::string out = "table|" + join(table->headers) + "|";
-  for (std::size_t i = 0; i < table->rows.size(); ++i) out += (i ? ";" : "") + join(table->rows[i]);
-  return out;
-}
-
-std::vector<std::string> describe_all(const std::vector<ir::Block>& blocks) {
-  std::vector<std::string> out;
-  for (const ir::Block& block : blocks) out.push_back(describe(block));
-  return out;
-}
+using testing_blocks::describe;
+using testing_blocks::describe_all;
 
 std::string write_file(const std::string& name, const std::string& content) {
   const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "markdown_reader_test";
@@ -196,7 +179,6 @@ TEST(PlainTextReaderChoice, MarkdownDocumentCountsAndMetadata) {
 // What pandoc writes (fixtures made by make_fixtures.sh)
 TEST(MarkdownReader, ReadsPandocGithubMarkdown) {
   const std::vector<std::string> expected{
-      "paragraph|--- title: Field Notes on River Birds ---",
       "heading_1|Survey Method",
       "paragraph|We walked the *north bank* twice a week and counted every bird we saw, using the "
       "[regional guide](https://example.org/guide) for names.",
@@ -205,7 +187,7 @@ TEST(MarkdownReader, ReadsPandocGithubMarkdown) {
       "list|Arrive at dawn.\nCount for 30 minutes.",
       "heading_1|Results",
       "table|Species,Count|Heron,12;Kingfisher,3",
-      "paragraph|Herons were most common; about 80% of sightings came before 9 am.",
+      "paragraph|Herons were most common (Table\u00A01); about 80% of sightings came before 9\u00A0am.",
   };
   EXPECT_EQ(describe_all(read_markdown_blocks(read_fixture("pandoc_notes_gfm.md"))), expected);
 }
@@ -214,10 +196,12 @@ TEST(MarkdownReader, PandocSimpleTablesStayParagraphs) {
   auto document = pipeline::load_path(kFixtures + "/pandoc_notes.markdown");
   ASSERT_TRUE(document.ok());
   EXPECT_EQ(document.value().metadata.engine, "markdown-native");
+  // The front matter is metadata: its title is the document's.
+  EXPECT_EQ(document.value().metadata.title, "Field Notes on River Birds");
   const std::vector<std::string> blocks = describe_all(document.value().pages[0].blocks);
-  ASSERT_EQ(blocks.size(), 9u);
-  EXPECT_EQ(blocks[4], "list|Binoculars (8x42)\nA waterproof **notebook**");
-  EXPECT_EQ(blocks[7], "paragraph|Species      Count ------------ ------- Heron        12 Kingfisher   3");
+  ASSERT_EQ(blocks.size(), 8u);
+  EXPECT_EQ(blocks[3], "list|Binoculars (8x42)\nA waterproof **notebook**");
+  EXPECT_EQ(blocks[6], "paragraph|Species      Count ------------ ------- Heron        12 Kingfisher   3");
 }
 
 }  // namespace

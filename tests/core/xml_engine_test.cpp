@@ -118,6 +118,25 @@ TEST(PageXml, LineWithoutOwnTextOrCoordsUsesAllItsWords) {
   EXPECT_FLOAT_EQ(line.confidence->score, 0.9f);
 }
 
+// A word without its own TextEquiv is spelt by its glyphs; a conf outside
+// 0..1 is clamped.
+TEST(PageXml, WordsWithoutTheirOwnTextAreSpeltByTheirGlyphs) {
+  auto glyph = [](std::string_view text) {
+    return "<Glyph><Coords points='1,1 2,2'/><TextEquiv conf='0.3'><Unicode>" + std::string(text) +
+           "</Unicode></TextEquiv></Glyph>";
+  };
+  const auto document = extract_xml(page_xml(
+      "imageWidth='100' imageHeight='50'",
+      "<TextLine><Word><Coords points='10,10 40,30'/>" + glyph("c") + glyph("a") + glyph("t") +
+          "</Word><Word><Coords points='50,10 90,30'/>" + glyph("x") +
+          "<TextEquiv conf='7'><Unicode>dog</Unicode></TextEquiv></Word></TextLine>"));
+  const ir::TextBlock& line = text_block(document, 0);
+  EXPECT_EQ(line.text, "cat dog");
+  ASSERT_EQ(line.lines.at(0).spans.size(), 2u);
+  EXPECT_EQ(line.lines[0].spans[0].bbox, (ir::BBox{10, 10, 30, 20}));
+  EXPECT_FLOAT_EQ(line.confidence->score, 1.0f);  // the glyphs' conf is not the word's
+}
+
 TEST(PageXml, LinesWithoutWords) {
   const auto document = extract_xml(page_xml(
       "imageWidth='x' width='50' image_height='60'",
@@ -150,7 +169,9 @@ TEST(Alto, StringTags) {
   ASSERT_TRUE(partial);
   EXPECT_EQ(partial->text, "x y");
   EXPECT_FALSE(partial->bbox);
-  EXPECT_EQ(partial->confidence, 95.0f);  // used as written, never scaled
+  EXPECT_EQ(partial->confidence, 1.0f);  // clamped to 0..1, never scaled
+  EXPECT_EQ(alto_word_from_tag("<String CONTENT='x' WC='-0.5'/>")->confidence, 0.0f);
+  EXPECT_FALSE(alto_word_from_tag("<String CONTENT='x' WC='nan'/>")->confidence);
 
   EXPECT_FALSE(alto_word_from_tag("<String CONTENT='  ' HPOS='1'/>"));
   EXPECT_FALSE(alto_word_from_tag("<SP WIDTH='3'/>"));
@@ -238,7 +259,8 @@ TEST(XmlEngine, OtherXmlBecomesParagraphs) {
   const auto rss = extract_xml(
       "<?xml version='1.0'?><rss><channel><title>Feed</title><item><description>First &amp; best"
       "</description></item><item><description>Second</description></item></channel></rss>");
-  EXPECT_EQ(block_texts(rss), (std::vector<std::string>{"First & best", "Second"}));
+  // A title outside an HTML head is text: the feed's own title is kept.
+  EXPECT_EQ(block_texts(rss), (std::vector<std::string>{"Feed", "First & best", "Second"}));
   EXPECT_EQ(text_block(rss, 0).kind, "paragraph");
   EXPECT_EQ(rss.metadata.engine, "xml-native");
   EXPECT_FALSE(rss.pages[0].width);

@@ -44,7 +44,8 @@ def test_load_is_the_module_document_parsed(text_file):
     assert scrivex.load(str(text_file))["metadata"]["source"] == str(text_file)
 
 
-DEFAULT_OPTIONS = {"include_geometry": True, "include_assets": True, "suppress_headers_footers": False}
+DEFAULT_OPTIONS = {"include_geometry": True, "include_assets": True, "suppress_headers_footers": False,
+                   "structure": True}
 
 
 @pytest.mark.parametrize("keyword, value", [

@@ -98,7 +98,8 @@ def test_flags_become_extract_options(monkeypatch, capsys, files, flags, options
 
     monkeypatch.setattr(_scrivex, "load_path_json_with_options", spy)
     assert cli.main([str(files["a"]), *flags]) == 0
-    defaults = {"include_geometry": True, "include_assets": True, "suppress_headers_footers": False}
+    defaults = {"include_geometry": True, "include_assets": True, "suppress_headers_footers": False,
+                "structure": True}
     assert seen == [{**defaults, **options}]
     assert capsys.readouterr().out == expected_output(files["a"], "json", json.dumps(seen[0]))
 

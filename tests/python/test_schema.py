@@ -20,6 +20,7 @@ OPTION_SETS = [
     '{"include_geometry": false}',
     '{"include_assets": false}',
     '{"suppress_headers_footers": true}',
+    '{"structure": true}',
 ]
 
 # A document using every record of the IR, re-emitted by the library's own writer.

@@ -2,8 +2,8 @@
 # Regenerates the container fixtures: office files converted by LibreOffice,
 # archives written by Python and by the tar and zip commands, and pictures
 # written by ImageMagick. Needs the Debian packages libreoffice-writer-nogui,
-# libreoffice-calc-nogui, libreoffice-impress-nogui, imagemagick, zip, tar
-# and python3. Run from anywhere; the outputs replace those committed.
+# libreoffice-calc-nogui, libreoffice-impress-nogui, imagemagick, zip, tar,
+# python3, python3-xlsxwriter and pandoc. Run from anywhere; the outputs replace those committed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
@@ -41,6 +41,50 @@ TEXT
   echo '</office:presentation></office:body></office:document>'
 } > "$work/deck.fodp"
 
+# A report with a title, headings, a tab, a line break, escaped markup, an
+# empty paragraph and a table with a header row and a spanned cell.
+cat > "$work/report.fodt" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>
+<text:p text:style-name="Title">Quarterly Field Report</text:p>
+<text:h text:outline-level="1">Introduction</text:h>
+<text:p>The survey covered three valleys in the spring.</text:p>
+<text:p>Code<text:tab/>Meaning: a tab separates them.</text:p>
+<text:p>First line<text:line-break/>second line after a break.</text:p>
+<text:p>Markup such as &lt;tag&gt; stays in the text.</text:p>
+<text:p/>
+<text:h text:outline-level="2">Results</text:h>
+<text:p>Counts per valley are below.</text:p>
+<table:table table:name="Counts">
+<table:table-column table:number-columns-repeated="3"/>
+<table:table-header-rows><table:table-row>
+<table:table-cell><text:p>Valley</text:p></table:table-cell>
+<table:table-cell><text:p>Birds</text:p></table:table-cell>
+<table:table-cell><text:p>Nests</text:p></table:table-cell>
+</table:table-row></table:table-header-rows>
+<table:table-row>
+<table:table-cell><text:p>North</text:p></table:table-cell>
+<table:table-cell><text:p>12</text:p></table:table-cell>
+<table:table-cell><text:p>4</text:p></table:table-cell>
+</table:table-row>
+<table:table-row>
+<table:table-cell><text:p>South</text:p></table:table-cell>
+<table:table-cell table:number-columns-spanned="2"><text:p>not counted</text:p></table:table-cell>
+<table:covered-table-cell/>
+</table:table-row>
+</table:table>
+<text:p>The north valley had the most birds.</text:p>
+<text:h text:outline-level="2">Discussion</text:h>
+<text:p>Weather kept the south valley closed.</text:p>
+</office:text></office:body></office:document>
+XML
+
 profile="file://$work/profile"
 convert_office() {  # input, target format, output name
   soffice -env:UserInstallation="$profile" --headless --convert-to "$2" --outdir "$work/out" "$work/$1" >/dev/null 2>&1
@@ -53,6 +97,26 @@ convert_office sheet.csv xlsx sheet.xlsx
 convert_office sheet.csv ods sheet.ods
 convert_office deck.fodp pptx deck.pptx
 convert_office deck.fodp odp deck.odp
+convert_office report.fodt odt report.odt
+convert_office report.fodt docx report.docx
+# pandoc's reading of the report, which the structured reading must match.
+pandoc -t gfm "$here/office/report.docx" -o "$here/office/report_pandoc.md"
+
+# Inline strings and a self-closing styled blank cell, as XlsxWriter writes
+# them in its constant-memory mode.
+python3 - "$here/office/inline.xlsx" <<'PY'
+import sys, xlsxwriter
+# constant_memory writes each string inline in its cell, not in a shared table.
+book = xlsxwriter.Workbook(sys.argv[1], {"constant_memory": True})
+sheet = book.add_worksheet("Counts")
+bold = book.add_format({"bold": True})
+sheet.write_row(0, 0, ["Valley", "Birds", "Nests"], bold)
+sheet.write_row(1, 0, ["North", 12, 4])
+sheet.write(2, 0, "South")
+sheet.write_blank(2, 1, None, bold)
+sheet.write(2, 2, "closed & wet")
+book.close()
+PY
 
 # --- Archives ---------------------------------------------------------------
 mkdir -p "$work/tree/docs"
@@ -62,6 +126,15 @@ printf '{"title": "Json title", "body_text": [{"text": "Json   body"}]}\n' > "$w
 printf '\x89PNG not text\n' > "$work/tree/logo.png"
 (cd "$work/tree" && zip -q -r "$here/archives/zip_command.zip" notes.txt docs data.json logo.png)
 (cd "$work/tree" && tar -czf "$here/archives/tar_command.tar.gz" notes.txt docs data.json logo.png)
+# A path past the 100 bytes of the name field, in GNU tar's long-name and
+# pax records.
+mkdir -p "$work/long"
+deep="deep/$(printf 'd%.0s' $(seq 60))/$(printf 'e%.0s' $(seq 60))"
+mkdir -p "$work/long/$deep"
+printf 'Deep leaf text.\n' > "$work/long/$deep/leaf.md"
+printf 'Short note.\n' > "$work/long/note.txt"
+(cd "$work/long" && tar --format=gnu -cf "$here/archives/tar_gnu_long.tar" note.txt deep)
+(cd "$work/long" && tar --format=pax -cf "$here/archives/tar_pax_long.tar" note.txt deep)
 python3 - "$work/tree" "$here/archives" <<'PY'
 import gzip, os, sys, tarfile, zipfile
 tree, out = sys.argv[1], sys.argv[2]
