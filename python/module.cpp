@@ -92,20 +92,28 @@ DecodeStop decode_utf8(std::string_view text, std::size_t& from, Char* out, std:
   DecodeStop stop = DecodeStop::End;
   while (i < size) {
 #if defined(__SSE2__)
-    // Runs of ASCII sixteen bytes at a time, widened in two stores for UCS-2.
-    // A chunk with a byte above 0x7F is stored whole too and only its ASCII
-    // lead kept: the characters past it are written again by what follows,
-    // and there is room for them, as a character takes at least one byte.
-    if constexpr (sizeof(Char) <= 2) {
+    // Runs of ASCII sixteen bytes at a time, widened in two stores for UCS-2
+    // and four for UCS-4. A chunk with a byte above 0x7F is stored whole too
+    // and only its ASCII lead kept: the characters past it are written again
+    // by what follows, and there is room for them, as a character takes at
+    // least one byte.
+    {
+      const __m128i zero = _mm_setzero_si128();
       while (i + 16 <= size) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
         if constexpr (sizeof(Char) == 1) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), chunk);
-        } else {
-          const __m128i zero = _mm_setzero_si128();
+        } else if constexpr (sizeof(Char) == 2) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(chunk, zero));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(chunk, zero));
+        } else {
+          const __m128i low = _mm_unpacklo_epi8(chunk, zero);
+          const __m128i upper = _mm_unpackhi_epi8(chunk, zero);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi16(low, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 4), _mm_unpackhi_epi16(low, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpacklo_epi16(upper, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 12), _mm_unpackhi_epi16(upper, zero));
         }
         const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
         i += ascii;

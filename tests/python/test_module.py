@@ -265,6 +265,7 @@ STR_KINDS = [
     ("escapes beside wide text", 'quote " back \\ tab\t\u2022\x01\n'),
     ("latin-1 at every place of a run", "".join("b" * k + "\u00e9" for k in range(40)) + "\n"),
     ("two-byte at every place of a run", "".join("a" * k + "\u2022" for k in range(40)) + "\n"),
+    ("four-byte at every place of a run", "".join("c" * k + "\U0001d400" for k in range(40)) + "\n"),
 ]
 
 
