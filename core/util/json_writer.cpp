@@ -108,16 +108,24 @@ std::optional<FixedDecimal> fixed_decimal(float magnitude) {
   int low = 0;
   int high = kMaxPlaces;  // nine significant digits: always inside
   double nearest = 0;
+  double nearest_at_high = 0;
+  bool high_tried = false;
   while (low < high) {
     const int middle = (low + high) / 2;
     switch (nearest_candidate(exact, half_gap, middle, nearest)) {
-      case Candidate::Inside: high = middle; break;
+      case Candidate::Inside:
+        high = middle;
+        nearest_at_high = nearest;
+        high_tried = true;
+        break;
       case Candidate::Outside: low = middle + 1; break;
       case Candidate::Undecided: return std::nullopt;
     }
   }
-  if (nearest_candidate(exact, half_gap, high, nearest) != Candidate::Inside) return std::nullopt;
-  return FixedDecimal{static_cast<std::uint64_t>(nearest), high};
+  if (!high_tried) {
+    if (nearest_candidate(exact, half_gap, high, nearest_at_high) != Candidate::Inside) return std::nullopt;
+  }
+  return FixedDecimal{static_cast<std::uint64_t>(nearest_at_high), high};
 }
 
 // Writes what spell_real writes for a float fixed_decimal takes, and returns
