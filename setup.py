@@ -1,4 +1,5 @@
-"""Builds the _scrivex extension module with CMake and installs it beside the scrivex package.
+"""Builds the _scrivex and _scrivex_native extension modules with CMake and installs them
+beside the scrivex package.
 
     python3 -m pip install --no-build-isolation .
 
@@ -62,16 +63,18 @@ class CMakeBuild(build_ext):
 
 
 class BuildPyWithStub(build_py):
-    """Also ships python/_scrivex.pyi, the types of the extension module, as the stub-only
-    package _scrivex-stubs, the form type checkers look for beside a top-level module."""
+    """Also ships python/<module>.pyi, the types of each extension module, as the stub-only
+    package <module>-stubs, the form type checkers look for beside a top-level module."""
 
     def run(self) -> None:
         super().run()
-        stubs = Path(self.build_lib) / "_scrivex-stubs"
-        self.mkpath(str(stubs))
-        self.copy_file(str(ROOT / "python" / "_scrivex.pyi"), str(stubs / "__init__.pyi"))
+        for module in EXTENSION_MODULES:
+            stubs = Path(self.build_lib) / f"{module}-stubs"
+            self.mkpath(str(stubs))
+            self.copy_file(str(ROOT / "python" / f"{module}.pyi"), str(stubs / "__init__.pyi"))
 
 
+EXTENSION_MODULES = ("_scrivex", "_scrivex_native")
 BUILD_BASE = build_base()
 EGG_BASE = BUILD_BASE / "egg-info"
 EGG_BASE.mkdir(parents=True, exist_ok=True)
@@ -80,7 +83,7 @@ setup(
     package_dir={"": "python"},
     packages=["scrivex"],
     package_data={"scrivex": ["py.typed"]},
-    ext_modules=[Extension("_scrivex", sources=[])],
+    ext_modules=[Extension(module, sources=[]) for module in EXTENSION_MODULES],
     cmdclass={"build_ext": CMakeBuild, "build_py": BuildPyWithStub},
     options={
         "build": {"build_base": str(BUILD_BASE)},

@@ -7,6 +7,14 @@ Run with Debian's interpreter (the peers are Debian packages):
                                     [--rounds 3] [--peers scrivex,pdftotext,pymupdf,pdfminer]
     /usr/bin/python3 bench/peers.py --text-only --module-dir build/python
                                     [--match REGEX] [--save NEW.json] [--compare OLD.json] [--diff]
+    /usr/bin/python3 bench/peers.py --entries [--rounds 1] [--module-dir build-rel/python]
+
+--entries times each entry a user calls from Python beside its peer, all on one
+core in the same run: scrivex.load (a dict) against PyMuPDF's get_text("dict"),
+Markdown and plain text of a path against get_text() and pdftotext, the command
+line over the whole corpus to a folder (--to text, --jobs 1 and 2) against a
+shell loop of pdftotext and a PyMuPDF script writing text files, and the peak
+memory of one call of each on the largest files.
 
 --text-only skips the timings and measures text alone (bench/fidelity.py): word
 recall, precision and F1 of scrivex and PyMuPDF against pdftotext, the order of
@@ -48,6 +56,9 @@ import time
 import fidelity
 
 PEERS = ("scrivex", "pdftotext", "pymupdf", "pdfminer")
+# The entries of the scrivex package and PyMuPDF's dict, timed by --entries.
+ENTRY_PEERS = ("scrivex-load", "scrivex-markdown", "scrivex-text", "pymupdf-dict")
+PACKAGE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python")
 PACKAGES = {"pdftotext": "poppler-utils", "pymupdf": "python3-fitz", "pdfminer": "python3-pdfminer"}
 MB = 1024 * 1024
 
@@ -68,8 +79,30 @@ def _alarm(signum, frame):
     raise TimeLimit()
 
 
+def package_entry(peer, module_dir):
+    """The scrivex package's entry a peer name stands for, with its module from module_dir."""
+    sys.path[:0] = [module_dir, PACKAGE_DIR]
+    import scrivex
+
+    if peer == "scrivex-load":
+        return scrivex.load
+    if peer == "scrivex-markdown":
+        return lambda path: scrivex.render(path, to="markdown")
+    return scrivex.text
+
+
 def extractor(peer, module_dir):
     """A function path -> text (or None when the text is not wanted), or raises ImportError."""
+    if peer.startswith("scrivex-"):
+        return package_entry(peer, module_dir)
+    if peer == "pymupdf-dict":
+        import fitz
+
+        def pymupdf_dict(path):
+            with fitz.open(path) as document:
+                return [page.get_text("dict") for page in document]
+
+        return pymupdf_dict
     if peer == "scrivex":
         sys.path.insert(0, module_dir)
         import _scrivex
@@ -239,9 +272,14 @@ def all_cores(peer, files, opts, cores):
     return merged
 
 
+PACKAGE_SNIPPET = "import sys; sys.path[:0] = [{module_dir!r}, {package_dir!r}]; import scrivex; "
 MEMORY_SNIPPET = {
     "scrivex": "import sys; sys.path.insert(0, {module_dir!r}); import _scrivex; _scrivex.load_path_json({path!r})",
+    "scrivex-load": PACKAGE_SNIPPET + "scrivex.load({path!r})",
+    "scrivex-markdown": PACKAGE_SNIPPET + "scrivex.render({path!r}, to='markdown')",
+    "scrivex-text": PACKAGE_SNIPPET + "scrivex.text({path!r})",
     "pymupdf": "import fitz; d = fitz.open({path!r}); ''.join(p.get_text() for p in d)",
+    "pymupdf-dict": "import fitz; d = fitz.open({path!r}); [p.get_text('dict') for p in d]",
 }
 
 
@@ -250,7 +288,8 @@ def peak_memory(peer, path, opts):
     if peer == "pdftotext":
         command = ["pdftotext", "-q", path, "/dev/null"]
     elif peer in MEMORY_SNIPPET:
-        command = [sys.executable, "-c", MEMORY_SNIPPET[peer].format(module_dir=opts.module_dir, path=path)]
+        snippet = MEMORY_SNIPPET[peer].format(module_dir=opts.module_dir, package_dir=PACKAGE_DIR, path=path)
+        command = [sys.executable, "-c", snippet]
     else:
         return None
     # A child's peak resident size starts at its parent's size at the fork, and this driver is
@@ -349,6 +388,104 @@ def per_file_checks(files, pages, sizes, single, multi, memory_files, opts):
               f"{os.path.relpath(worst[1], opts.corpus)} {worst[2] / MB:.1f} MB of {worst[3] / MB:.1f} MB allowed")
 
 
+
+# ---------------------------------------------------------------------------
+# --entries: every entry a user calls, beside its peer, on one core.
+
+# (what is timed, scrivex's peer name, the peers it is set against)
+ENTRY_ROWS = [
+    ("_scrivex.load_path_json (str)", "scrivex", ("pymupdf",)),
+    ("scrivex.load (dict)", "scrivex-load", ("pymupdf-dict",)),
+    ("scrivex.render(path, to='markdown')", "scrivex-markdown", ("pymupdf", "pdftotext")),
+    ("scrivex.text(path)", "scrivex-text", ("pymupdf", "pdftotext")),
+]
+ENTRY_LABELS = {"pymupdf": "PyMuPDF get_text()", "pymupdf-dict": 'PyMuPDF get_text("dict")',
+                "pdftotext": "pdftotext"}
+
+PYMUPDF_BATCH = """
+import os, sys, fitz
+out = sys.argv[1]
+for path in sys.argv[2:]:
+    with fitz.open(path) as document:
+        text = "".join(page.get_text() for page in document)
+    name = os.path.splitext(os.path.basename(path))[0] + ".txt"
+    with open(os.path.join(out, name), "w", encoding="utf-8") as stream:
+        stream.write(text)
+"""
+
+
+def batch_commands(files, folder, module_dir):
+    """The batch rows: a name and the command that writes every file's text into folder."""
+    listing = " ".join(f"'{path}'" for path in files)
+    cli = ["taskset", "-c", "0", sys.executable, "-m", "scrivex", "--to", "text", "-o", folder]
+    return [
+        ("scrivex --to text --jobs 1", cli + ["--jobs", "1"] + files),
+        ("scrivex --to text --jobs 2", cli + ["--jobs", "2"] + files),
+        ("shell loop of pdftotext", ["taskset", "-c", "0", "sh", "-c",
+                                     f"for f in {listing}; do pdftotext -q \"$f\" \"{folder}/$(basename \"$f\" .pdf).txt\"; done"]),
+        ("PyMuPDF script writing text files", ["taskset", "-c", "0", sys.executable, "-c", PYMUPDF_BATCH, folder] + files),
+    ]
+
+
+def time_batch(command, module_dir):
+    """CPU seconds (user + system of the whole process tree) and wall seconds of one batch."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, PACKAGE_DIR]))
+    before = os.times()
+    start = time.perf_counter()
+    done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          check=False)
+    wall = time.perf_counter() - start
+    after = os.times()
+    cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    return cpu, wall, done.returncode
+
+
+def entries(files, opts):
+    """Times every entry and its peers over the corpus on one core, then the batches, then memory."""
+    names = sorted({name for _, ours, theirs in ENTRY_ROWS for name in (ours, *theirs)})
+    cpu = {}
+    for name in names:
+        print(f"timing {name} on one core ...", file=sys.stderr, flush=True)
+        result = run_worker(name, files, "0", opts)
+        cpu[name] = None if "missing" in result else sum(result["best_cpu"].values())
+    pages = sum(page_count(path) for path in files)
+    megabytes = sum(os.path.getsize(path) for path in files) / MB
+    print(f"corpus: {len(files)} PDFs, {pages} pages, {megabytes:.1f} MB; one core, CPU seconds, "
+          f"best of {opts.rounds} rounds per file")
+    print()
+    print("| call | scrivex CPU s | peer | peer CPU s | scrivex is |")
+    print("|---|---|---|---|---|")
+    for label, ours, theirs in ENTRY_ROWS:
+        for peer in theirs:
+            if cpu[ours] is None or cpu[peer] is None:
+                print(f"| {label} | {cpu[ours]} | {ENTRY_LABELS[peer]} | {cpu[peer]} | - |")
+                continue
+            print(f"| {label} | {cpu[ours]:.2f} | {ENTRY_LABELS[peer]} | {cpu[peer]:.2f} | "
+                  f"{cpu[peer] / cpu[ours]:.2f} x faster |")
+    print()
+    print(f"| batch of all {len(files)} PDFs to a folder, pinned to one core | CPU s | wall s |")
+    print("|---|---|---|")
+    for label, command in batch_commands(files, "{folder}", opts.module_dir):
+        with tempfile.TemporaryDirectory() as folder:
+            print(f"timing {label} ...", file=sys.stderr, flush=True)
+            command = [part.replace("{folder}", folder) for part in command]
+            seconds, wall, status = time_batch(command, opts.module_dir)
+        failed = "" if status == 0 else f" (exit status {status})"
+        print(f"| {label}{failed} | {seconds:.2f} | {wall:.2f} |")
+    print()
+    largest = sorted(files, key=os.path.getsize)[-opts.memory_files:]
+    print(f"peak resident MB of one call, highest over the {len(largest)} largest files, and how many of "
+          "them exceed 3 x file size + 50 MB:")
+    for name in ("scrivex", *[ours for _, ours, _ in ENTRY_ROWS[1:]], "pymupdf", "pymupdf-dict", "pdftotext"):
+        print(f"measuring peak memory of {name} ...", file=sys.stderr, flush=True)
+        peaks = {path: peak_memory(name, path, opts) for path in largest}
+        known = {path: peak for path, peak in peaks.items() if peak}
+        if not known:
+            continue
+        over = sum(1 for path, peak in known.items() if peak > 3 * os.path.getsize(path) + 50 * MB)
+        print(f"  {name:18} {max(known.values()) / MB:8.1f} MB   over: {over}")
+
+
 def driver(opts):
     files = corpus_files(opts.corpus)
     if opts.match:
@@ -357,6 +494,9 @@ def driver(opts):
         sys.exit(f"no PDFs under {opts.corpus}; run bench/corpus.sh first")
     if opts.text_only:
         fidelity.run(files, opts)
+        return
+    if opts.entries:
+        entries(files, opts)
         return
     cores = len(os.sched_getaffinity(0))
     sizes = {path: os.path.getsize(path) for path in files}
@@ -412,6 +552,8 @@ def main():
     parser.add_argument("--memory-files", type=int, default=40, help="largest files whose peers' memory is read")
     parser.add_argument("--save", help="also write the raw timings (with --text-only: per-file text figures) here")
     parser.add_argument("--text-only", action="store_true", help="measure text fidelity only, no timings")
+    parser.add_argument("--entries", action="store_true",
+                        help="time each Python entry and the command line beside its peer, on one core")
     parser.add_argument("--compare", help="with --text-only: a file saved by an earlier run to compare against")
     parser.add_argument("--match", help="only the files whose path under the corpus matches this regex")
     parser.add_argument("--diff", action="store_true", help="with --text-only: each file's missing and extra words")

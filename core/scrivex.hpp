@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error/error.hpp"
+#include "core/ir/document.hpp"
 
 namespace scrivex_core {
 
@@ -53,6 +54,19 @@ class TextSink {
 // through unchanged.
 std::optional<ApiError> load_path_json_into(std::string_view path,
                                             std::optional<std::string_view> options_json, TextSink& sink);
+
+// Loads one file into its document model, failing as load_path_json does:
+// for callers that build their own form of it, with no JSON text between.
+Result<ir::Document, ApiError> load_path_document(std::string_view path,
+                                                  std::optional<std::string_view> options_json);
+
+// The text forms a document renders to besides its JSON.
+enum class TextForm { Markdown, Latex, Text };
+
+// A document rendered in one text form.
+ApiResult render_document(const ir::Document& document, TextForm form);
+// Reads an IR JSON text and renders it in one text form.
+ApiResult document_json_to_form(std::string_view document_json, TextForm form);
 
 // Loads every path with default options; one compact JSON array.
 ApiResult load_many_json(const std::vector<std::string>& paths);

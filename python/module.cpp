@@ -1,4 +1,6 @@
-// The _scrivex extension module: the one place where Python meets scrivex_core.
+// The _scrivex extension module: the JSON text interface between Python and
+// scrivex_core (its sibling _scrivex_native gives the same documents as Python
+// objects; both bind arguments through python/binding.hpp).
 //
 // Every function binds its arguments by position or keyword, converts each str
 // to UTF-8 text, makes one core call while holding the interpreter lock, and
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,34 +26,23 @@
 #include <vector>
 
 #include "core/scrivex.hpp"
+#include "python/binding.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace {
 
 using scrivex_core::ApiError;
 using scrivex_core::ApiResult;
+using namespace scrivex_python;
 
 // ---------------------------------------------------------------------------
 // Errors
-
-// Sets RuntimeError carrying message and returns nullptr for the caller to pass on.
-// Bytes that are not UTF-8 are replaced, so any message still becomes a RuntimeError.
-PyObject* map_runtime_error(std::string_view message) {
-  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
-  if (text != nullptr) {
-    PyErr_SetObject(PyExc_RuntimeError, text);
-    Py_DECREF(text);
-  }
-  return nullptr;
-}
-
-// Sets RuntimeError carrying the core error's display text.
-PyObject* map_error(const ApiError& error) {
-  return map_runtime_error(error.display());
-}
 
 // The core's answer as a new str, or nullptr with RuntimeError set. The core writes
 // UTF-8 only; text that is not would surface as UnicodeDecodeError, not be patched.
@@ -62,10 +54,6 @@ PyObject* to_python(const ApiResult& result) {
 
 // ---------------------------------------------------------------------------
 // Long results built straight into a str
-
-// Thrown through the core by StrBuilder once a Python error is set, and caught
-// where the module function returns.
-struct PythonErrorSet {};
 
 // The largest code point of the str kind that holds a UTF-8 text with no byte
 // above largest_byte: lead bytes up to 0xC3 spell U+00FF at most, and lead
@@ -104,20 +92,33 @@ DecodeStop decode_utf8(std::string_view text, std::size_t& from, Char* out, std:
   DecodeStop stop = DecodeStop::End;
   while (i < size) {
 #if defined(__SSE2__)
-    // Runs of ASCII sixteen bytes at a time, widened in two stores for UCS-2.
-    if constexpr (sizeof(Char) <= 2) {
+    // Runs of ASCII sixteen bytes at a time, widened in two stores for UCS-2
+    // and four for UCS-4. A chunk with a byte above 0x7F is stored whole too
+    // and only its ASCII lead kept: the characters past it are written again
+    // by what follows, and there is room for them, as a character takes at
+    // least one byte.
+    {
+      const __m128i zero = _mm_setzero_si128();
       while (i + 16 <= size) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        if (_mm_movemask_epi8(chunk) != 0) break;
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
         if constexpr (sizeof(Char) == 1) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), chunk);
-        } else {
-          const __m128i zero = _mm_setzero_si128();
+        } else if constexpr (sizeof(Char) == 2) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(chunk, zero));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(chunk, zero));
+        } else {
+          const __m128i low = _mm_unpacklo_epi8(chunk, zero);
+          const __m128i upper = _mm_unpackhi_epi8(chunk, zero);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi16(low, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 4), _mm_unpackhi_epi16(low, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpacklo_epi16(upper, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 12), _mm_unpackhi_epi16(upper, zero));
         }
-        i += 16;
-        n += 16;
+        const std::size_t ascii = high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+        i += ascii;
+        n += ascii;
+        if (high != 0) break;
       }
     }
 #endif
@@ -177,6 +178,26 @@ DecodeStop decode_utf8(std::string_view text, std::size_t& from, Char* out, std:
   from = i;
   length = n;
   return stop;
+}
+
+// A fresh str this large is asked to be backed by huge pages, where the
+// kernel gives them on request: its text is written once, front to back, and
+// small pages would each fault in on their own (25,600 for 100 MB).
+constexpr std::size_t kHugePageTextBytes = std::size_t{16} << 20;
+constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
+
+void advise_huge_pages(PyObject* str, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes < kHugePageTextBytes) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(PyUnicode_DATA(str));
+  const std::uintptr_t first = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePageBytes - 1);
+  // Only advice: where it is refused the small pages serve as before.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)str;
+  (void)bytes;
+#endif
 }
 
 // A TextSink that decodes the core's UTF-8 pieces straight into one str: the
@@ -256,6 +277,7 @@ class StrBuilder final : public scrivex_core::TextSink {
     } else {
       PyObject* fresh = PyUnicode_New(static_cast<Py_ssize_t>(capacity), limit);
       if (fresh == nullptr) throw PythonErrorSet{};
+      advise_huge_pages(fresh, capacity * static_cast<std::size_t>(PyUnicode_KIND(fresh)));
       if (length_ > 0 && PyUnicode_CopyCharacters(fresh, 0, str_, 0, static_cast<Py_ssize_t>(length_)) < 0) {
         Py_DECREF(fresh);
         throw PythonErrorSet{};
@@ -291,105 +313,6 @@ PyObject* load_path_str(std::string_view path, std::optional<std::string_view> o
 
 // ---------------------------------------------------------------------------
 // Argument binding
-
-// One parameter of a module function: its keyword name and whether the caller must
-// give it. An optional parameter that was not given binds as nullptr.
-struct Parameter {
-  const char* name;
-  bool required;
-};
-
-// The index of the parameter named by keyword, or nothing if no parameter has that name.
-std::optional<std::size_t> parameter_index(std::span<const Parameter> parameters, PyObject* keyword) {
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    if (PyUnicode_CompareWithASCIIString(keyword, parameters[i].name) == 0) return i;
-  }
-  return std::nullopt;
-}
-
-// Binds vectorcall arguments (nargs positional ones, then one value per name in
-// kwnames) to parameters; bound must hold parameters.size() nullptr entries on entry.
-// Returns false with TypeError set for a surplus, unknown, repeated or missing argument.
-bool bind_arguments(const char* function, std::span<const Parameter> parameters, PyObject* const* args,
-                    Py_ssize_t nargs, PyObject* kwnames, std::span<PyObject*> bound) {
-  const auto count = static_cast<Py_ssize_t>(parameters.size());
-  if (nargs > count) {
-    PyErr_Format(PyExc_TypeError, "%s() takes at most %zd argument%s (%zd given)", function, count,
-                 count == 1 ? "" : "s", nargs);
-    return false;
-  }
-  for (Py_ssize_t i = 0; i < nargs; ++i) bound[static_cast<std::size_t>(i)] = args[i];
-
-  const Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
-  for (Py_ssize_t k = 0; k < keyword_count; ++k) {
-    PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
-    const std::optional<std::size_t> index = parameter_index(parameters, keyword);
-    if (!index) {
-      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function, keyword);
-      return false;
-    }
-    if (bound[*index] != nullptr) {
-      PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", function,
-                   parameters[*index].name);
-      return false;
-    }
-    bound[*index] = args[nargs + k];
-  }
-
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    if (parameters[i].required && bound[i] == nullptr) {
-      PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %zu)", function,
-                   parameters[i].name, i + 1);
-      return false;
-    }
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// Argument conversion. Each converter returns false with a Python error set.
-
-// The UTF-8 text of a str; the view lives as long as the str object. Text holding
-// lone surrogates cannot be encoded and raises the interpreter's UnicodeEncodeError.
-bool utf8_of(PyObject* str, std::string_view& text) {
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
-  if (data == nullptr) return false;
-  text = std::string_view(data, static_cast<std::size_t>(size));
-  return true;
-}
-
-bool str_argument(const char* function, const char* name, PyObject* object, std::string_view& text) {
-  if (!PyUnicode_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be str, not %s", function, name,
-                 Py_TYPE(object)->tp_name);
-    return false;
-  }
-  return utf8_of(object, text);
-}
-
-// A str or None; None and an omitted argument (nullptr) both give nothing.
-bool optional_str_argument(const char* function, const char* name, PyObject* object,
-                           std::optional<std::string_view>& text) {
-  if (object == nullptr || object == Py_None) {
-    text.reset();
-    return true;
-  }
-  if (!PyUnicode_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be str or None, not %s", function, name,
-                 Py_TYPE(object)->tp_name);
-    return false;
-  }
-  std::string_view value;
-  if (!utf8_of(object, value)) return false;
-  text = value;
-  return true;
-}
-
-struct DropReference {
-  void operator()(PyObject* object) const { Py_DecRef(object); }
-};
-using OwnedObject = std::unique_ptr<PyObject, DropReference>;
 
 // Any sequence whose items are all str, copied as UTF-8 texts. A str is itself a
 // sequence of str, but a text is never meant as a list of paths, so it is refused.
@@ -507,33 +430,6 @@ PyObject* document_to_latex(PyObject* const* args, Py_ssize_t nargs, PyObject* k
 // ---------------------------------------------------------------------------
 // The boundary and the module
 
-using FunctionBody = PyObject* (*)(PyObject* const*, Py_ssize_t, PyObject*);
-
-// The METH_FASTCALL | METH_KEYWORDS entry point of Body. Anything C++ throws is
-// caught here: running out of memory is MemoryError, every other exception
-// RuntimeError, so nothing unwinds into the interpreter.
-template <FunctionBody Body>
-PyObject* guarded(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-  try {
-    return Body(args, nargs, kwnames);
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (const std::exception& error) {
-    return map_runtime_error(std::string("internal error: ") + error.what());
-  } catch (...) {
-    return map_runtime_error("internal error: unknown exception");
-  }
-}
-
-// PyMethodDef stores every entry point as a PyCFunction; the flags tell CPython
-// the real signature. The detour through void (*)() keeps the cast warning-free.
-template <FunctionBody Body>
-PyCFunction entry_point() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&guarded<Body>));
-}
-
-constexpr int kCallFlags = METH_FASTCALL | METH_KEYWORDS;
-
 // Each doc is only a signature line, "name(params)\n--\n\n": CPython turns it into
 // __text_signature__ and, with nothing after it, reports __doc__ as None.
 PyMethodDef kFunctions[] = {
@@ -554,31 +450,7 @@ PyMethodDef kFunctions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-// Adds __version__ first and the functions after it, in table order; functions
-// listed in m_methods instead would be added before any exec slot runs.
-int exec_module(PyObject* module) {
-  if (PyModule_AddStringConstant(module, "__version__", scrivex_core::kVersion) < 0) return -1;
-  return PyModule_AddFunctions(module, kFunctions);
-}
-
-PyModuleDef_Slot kSlots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(&exec_module)},
-    {0, nullptr},
-};
-
-// The module keeps no state of its own (m_size 0), so CPython's own module
-// definition record is the only static object here.
-PyModuleDef kModule = {
-    PyModuleDef_HEAD_INIT,
-    "_scrivex",  // m_name
-    nullptr,     // m_doc
-    0,           // m_size
-    nullptr,     // m_methods: added by exec_module
-    kSlots,      // m_slots
-    nullptr,     // m_traverse
-    nullptr,     // m_clear
-    nullptr,     // m_free
-};
+PyModuleDef kModule = module_definition<kFunctions>("_scrivex");
 
 }  // namespace
 

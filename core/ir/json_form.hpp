@@ -24,6 +24,12 @@ void write_document_pieces(const Document& document, bool indented,
 // model and its text are never both held whole.
 void write_document_pieces(Document&& document, bool indented,
                            const std::function<void(std::string_view)>& emit);
+// The same, telling begin first what indented_size_estimate and
+// largest_text_byte give, found in the same look at each page that sizes its
+// text's buffer.
+void write_document_pieces(Document&& document, bool indented,
+                           const std::function<void(std::size_t size_hint, unsigned char largest_byte)>& begin,
+                           const std::function<void(std::string_view)>& emit);
 // Bytes of document_json's indented text, usually overshooting a little.
 std::size_t indented_size_estimate(const Document& document);
 // The largest byte of any text the JSON form writes. Everything else the

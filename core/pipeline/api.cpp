@@ -30,8 +30,10 @@ ApiResult render_document_json(std::string_view document_json, const render::Ren
   return from_core(renderer.render(document.value()));
 }
 
-Result<ir::Document, ApiError> load_document(std::string_view path,
-                                              std::optional<std::string_view> options_json) {
+}  // namespace
+
+Result<ir::Document, ApiError> load_path_document(std::string_view path,
+                                                  std::optional<std::string_view> options_json) {
   ir::ExtractOptions options;
   if (options_json) {
     auto parsed = ir::read_extract_options(*options_json);
@@ -41,6 +43,20 @@ Result<ir::Document, ApiError> load_document(std::string_view path,
   auto document = pipeline::load_path_with_options(std::string(path), options);
   if (!document.ok()) return ApiError{document.error().display()};
   return std::move(document).value();
+}
+
+namespace {
+
+const render::Renderer& form_renderer(TextForm form) {
+  static const render::MarkdownRenderer markdown;
+  static const render::LatexRenderer latex;
+  static const render::TextRenderer text;
+  switch (form) {
+    case TextForm::Markdown: return markdown;
+    case TextForm::Latex: return latex;
+    case TextForm::Text: return text;
+  }
+  return text;
 }
 
 }  // namespace
@@ -54,20 +70,30 @@ ApiResult text_to_latex(std::string_view text) { return render_text(text, render
 ApiResult detect_format(std::string_view path) { return from_core(format::detect_format(path)); }
 
 ApiResult load_path_json(std::string_view path, std::optional<std::string_view> options_json) {
-  auto document = load_document(path, options_json);
+  auto document = load_path_document(path, options_json);
   if (!document.ok()) return std::move(document).error();
   return from_core(render::JsonRenderer{}.render(document.value()));
 }
 
 std::optional<ApiError> load_path_json_into(std::string_view path,
                                             std::optional<std::string_view> options_json, TextSink& sink) {
-  auto document = load_document(path, options_json);
+  auto document = load_path_document(path, options_json);
   if (!document.ok()) return std::move(document).error();
   // The pieces are the indented text JsonRenderer returns.
   ir::Document& loaded = document.value();
-  sink.begin(ir::indented_size_estimate(loaded), ir::largest_text_byte(loaded));
-  ir::write_document_pieces(std::move(loaded), true, [&](std::string_view piece) { sink.append(piece); });
+  ir::write_document_pieces(
+      std::move(loaded), true,
+      [&](std::size_t size_hint, unsigned char largest_byte) { sink.begin(size_hint, largest_byte); },
+      [&](std::string_view piece) { sink.append(piece); });
   return std::nullopt;
+}
+
+ApiResult render_document(const ir::Document& document, TextForm form) {
+  return from_core(form_renderer(form).render(document));
+}
+
+ApiResult document_json_to_form(std::string_view document_json, TextForm form) {
+  return render_document_json(document_json, form_renderer(form));
 }
 
 ApiResult load_many_json(const std::vector<std::string>& paths) {

@@ -1,4 +1,4 @@
-// Renderers turn a Document into one text: JSON, Markdown or LaTeX.
+// Renderers turn a Document into one text: JSON, Markdown, LaTeX or plain text.
 #pragma once
 
 #include <string>
@@ -28,6 +28,13 @@ class MarkdownRenderer final : public Renderer {
 };
 
 class LatexRenderer final : public Renderer {
+ public:
+  Result<std::string> render(const ir::Document& document) const override;
+};
+
+// Each block's plain text, a blank line between blocks, a form feed line
+// between pages.
+class TextRenderer final : public Renderer {
  public:
   Result<std::string> render(const ir::Document& document) const override;
 };

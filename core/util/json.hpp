@@ -65,6 +65,9 @@ std::string describe_unexpected(const Value& value);
 // Shortest round-trip spelling, with ".0" on whole numbers written positionally.
 void append_float(std::string& out, float value);
 void append_double(std::string& out, double value);
+// The double a JSON reader gives for append_float's spelling of a finite
+// value: what the float reads back as through its text, without the text.
+double float32_json_value(float value);
 void append_escaped_string(std::string& out, std::string_view text);
 
 // Streams JSON text into a string, indented (two spaces, ": ") or compact.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "core/util/byte_words.hpp"
@@ -83,18 +84,23 @@ Candidate nearest_candidate(double magnitude, double half_gap, int places, doubl
   return Candidate::Inside;
 }
 
-// Writes what spell_real writes for a float of magnitude in [kFixedMin,
-// kFixedMax), and returns its end; nullptr leaves the float to to_chars. The
-// fewest decimals k for which an integer m has m / 10^k strictly inside the
-// float's rounding interval gives the fewest characters, and the m nearest to
-// the float is the one to_chars prefers; a candidate at k means one at k + 1
-// (m * 10), so k is found by bisection. Every product and difference is exact
-// in a double (a 24-bit significand times 5^k, k <= 8); powers of two, whose
-// interval is lopsided, go to to_chars.
-char* spell_fixed_float(char* out, float value) {
-  const float magnitude = std::fabs(value);
-  if (!(magnitude >= kFixedMin && magnitude < kFixedMax)) return nullptr;
-  if ((std::bit_cast<std::uint32_t>(magnitude) & 0x7FFFFFu) == 0) return nullptr;
+// A float's shortest decimal as digits / 10^places.
+struct FixedDecimal {
+  std::uint64_t digits = 0;
+  int places = 0;
+};
+
+// The shortest decimal of a float of magnitude in [kFixedMin, kFixedMax), or
+// nothing to leave the float to to_chars. The fewest decimals k for which an
+// integer m has m / 10^k strictly inside the float's rounding interval gives
+// the fewest characters, and the m nearest to the float is the one to_chars
+// prefers; a candidate at k means one at k + 1 (m * 10), so k is found by
+// bisection. Every product and difference is exact in a double (a 24-bit
+// significand times 5^k, k <= 8); powers of two, whose interval is lopsided,
+// go to to_chars.
+std::optional<FixedDecimal> fixed_decimal(float magnitude) {
+  if (!(magnitude >= kFixedMin && magnitude < kFixedMax)) return std::nullopt;
+  if ((std::bit_cast<std::uint32_t>(magnitude) & 0x7FFFFFu) == 0) return std::nullopt;
   const double exact = magnitude;
   // The next float up: its bit pattern is one more.
   const float next = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) + 1);
@@ -102,19 +108,35 @@ char* spell_fixed_float(char* out, float value) {
   int low = 0;
   int high = kMaxPlaces;  // nine significant digits: always inside
   double nearest = 0;
+  double nearest_at_high = 0;
+  bool high_tried = false;
   while (low < high) {
     const int middle = (low + high) / 2;
     switch (nearest_candidate(exact, half_gap, middle, nearest)) {
-      case Candidate::Inside: high = middle; break;
+      case Candidate::Inside:
+        high = middle;
+        nearest_at_high = nearest;
+        high_tried = true;
+        break;
       case Candidate::Outside: low = middle + 1; break;
-      case Candidate::Undecided: return nullptr;
+      case Candidate::Undecided: return std::nullopt;
     }
   }
-  if (nearest_candidate(exact, half_gap, high, nearest) != Candidate::Inside) return nullptr;
-  const auto places = static_cast<std::size_t>(high);
+  if (!high_tried) {
+    if (nearest_candidate(exact, half_gap, high, nearest_at_high) != Candidate::Inside) return std::nullopt;
+  }
+  return FixedDecimal{static_cast<std::uint64_t>(nearest_at_high), high};
+}
+
+// Writes what spell_real writes for a float fixed_decimal takes, and returns
+// its end; nullptr leaves the float to to_chars.
+char* spell_fixed_float(char* out, float value) {
+  const std::optional<FixedDecimal> decimal = fixed_decimal(std::fabs(value));
+  if (!decimal) return nullptr;
+  const auto places = static_cast<std::size_t>(decimal->places);
   if (value < 0) *out++ = '-';
   char digits[24];
-  const char* const digits_end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(nearest)).ptr;
+  const char* const digits_end = std::to_chars(digits, digits + sizeof digits, decimal->digits).ptr;
   // At least one digit before the point: the magnitude is at least 1.
   const auto whole = static_cast<std::size_t>(digits_end - digits) - places;
   std::memcpy(out, digits, whole);
@@ -172,6 +194,20 @@ void append_real(std::string& out, F value) {
 }  // namespace
 
 void append_float(std::string& out, float value) { append_real(out, value); }
+
+double float32_json_value(float value) {
+  if (const std::optional<FixedDecimal> decimal = fixed_decimal(std::fabs(value))) {
+    // digits is below 2^53 and 10^places exact, so the one rounding of the
+    // division gives the double nearest the decimal, as a reader's does.
+    const double magnitude = static_cast<double>(decimal->digits) / kPowersOfTen[decimal->places];
+    return value < 0 ? -magnitude : magnitude;
+  }
+  char buffer[kRealBytes];
+  const char* const end = std::to_chars(buffer, buffer + kRealBytes, value).ptr;
+  double read = 0;
+  std::from_chars(buffer, end, read);
+  return read;
+}
 void append_double(std::string& out, double value) { append_real(out, value); }
 
 void append_escaped_string(std::string& out, std::string_view text) {

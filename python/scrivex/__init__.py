@@ -4,8 +4,10 @@ The functions of the _scrivex module are re-exported as they are: each takes tex
 in-memory text, IR JSON or options JSON) and returns text; a failure of the library raises
 RuntimeError with its message, a wrong argument TypeError.
 
-On top of them: `load` gives a document as a dict, `render` writes a path or a document as
-Markdown, LaTeX or JSON, and `load_many` loads many paths in worker processes. The command
+On top of them, built straight from the library's model by the _scrivex_native module:
+`load` gives a document as a dict, `render` writes a path or a document as Markdown,
+LaTeX, plain text or JSON, `text` gives a path's plain text, and `load_many` loads many
+paths in worker processes. The command
 line is `scrivex` (or `python -m scrivex`); `scrivex.dask.load_bag` spreads a batch over a
 Dask cluster.
 """
@@ -30,6 +32,7 @@ from ._types import OutputFormat as OutputFormat
 from .api import load as load
 from .api import load_many as load_many
 from .api import render as render
+from .api import text as text
 
 __all__ = [
     "__version__",
@@ -45,6 +48,7 @@ __all__ = [
     "document_to_latex",
     "load",
     "render",
+    "text",
     "load_many",
     "Document",
     "BatchResult",

@@ -11,15 +11,9 @@ import os
 from typing import NamedTuple, Optional
 
 import _scrivex
+import _scrivex_native
 
-from ._types import OUTPUT_FORMATS, BatchResult, StrPath
-
-# Renders an IR JSON text in one output format.
-_RENDERERS = {
-    "json": _scrivex.document_to_json,
-    "markdown": _scrivex.document_to_markdown,
-    "latex": _scrivex.document_to_latex,
-}
+from ._types import OUTPUT_FORMATS, BatchResult, Document, StrPath
 
 
 def options_json(*, include_geometry: bool = True, include_assets: bool = True,
@@ -64,7 +58,9 @@ def check_output_format(to: str) -> None:
 def render_json(document_json: str, to: str) -> str:
     """An IR JSON text written in the format `to`; RuntimeError when the text is not a document."""
     check_output_format(to)
-    return _RENDERERS[to](document_json)
+    if to == "json":
+        return _scrivex.document_to_json(document_json)
+    return _scrivex_native.render_document(document_json, to)
 
 
 def load_json(path: str, options: Optional[str]) -> str:
@@ -72,10 +68,24 @@ def load_json(path: str, options: Optional[str]) -> str:
     return _scrivex.load_path_json_with_options(path, options)
 
 
+def load_document(path: str, options: Optional[str]) -> Document:
+    """The IR of one file as json.loads would give its JSON, built without the text."""
+    document: Document = _scrivex_native.load(path, options)
+    return document
+
+
+def render_path(path: str, options: Optional[str], to: str) -> str:
+    """One file written in the format `to`; other than JSON, straight from the library's model."""
+    check_output_format(to)
+    if to == "json":
+        return load_json(path, options)
+    return _scrivex_native.render(path, to, options)
+
+
 def load_result(path: str, options: Optional[str]) -> BatchResult:
     """One batch entry: the parsed document, or the error text; never raises for a bad file."""
     try:
-        document = json.loads(load_json(path, options))
+        document = load_document(path, options)
     except RuntimeError as error:
         return {"path": path, "ok": False, "document": None, "error": str(error)}
     return {"path": path, "ok": True, "document": document, "error": None}
@@ -92,8 +102,7 @@ class Rendered(NamedTuple):
 def load_rendered(path: str, options: Optional[str], to: str) -> Rendered:
     """Loads one file and writes it as `to`; the failure is returned, never raised."""
     try:
-        document_json = load_json(path, options)
-        text = document_json if to == "json" else render_json(document_json, to)
+        text = render_path(path, options, to)
     except RuntimeError as error:
         return Rendered(path, None, str(error))
     return Rendered(path, text, None)

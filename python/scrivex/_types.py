@@ -11,9 +11,9 @@ Document = Dict[str, Any]
 # A path as the functions accept it: text or any os.PathLike that gives text.
 StrPath = Union[str, "os.PathLike[str]"]
 
-# The three forms a document is written in.
-OutputFormat = Literal["json", "markdown", "latex"]
-OUTPUT_FORMATS = ("json", "markdown", "latex")
+# The forms a document is written in.
+OutputFormat = Literal["json", "markdown", "latex", "text"]
+OUTPUT_FORMATS = ("json", "markdown", "latex", "text")
 
 
 class BatchResult(TypedDict):

@@ -6,7 +6,8 @@ import functools
 import json
 from typing import Iterable, List, Mapping, Optional, Union
 
-from ._load import check_output_format, load_json, load_result, options_json, path_text, render_json
+from ._load import (check_output_format, load_document, load_result, options_json, path_text,
+                    render_json, render_path)
 from ._parallel import ordered_map
 from ._types import BatchResult, Document, OutputFormat, StrPath
 
@@ -28,26 +29,31 @@ def load(path: StrPath, *, include_geometry: bool = True, include_assets: bool =
     """
     options = options_json(include_geometry=include_geometry, include_assets=include_assets,
                            suppress_headers_footers=suppress_headers_footers, password=password)
-    document: Document = json.loads(load_json(path_text(path), options))
-    return document
+    return load_document(path_text(path), options)
 
 
 def render(path_or_document: Union[StrPath, Mapping[str, object]],
            to: OutputFormat = "markdown") -> str:
-    """A document written as "markdown", "latex" or "json" (indented IR JSON).
+    """A document written as "markdown", "latex", "text" (plain) or "json" (indented IR JSON).
 
     A str or os.PathLike is a path, loaded with the default options; a mapping is an IR
     document such as `load` returns. Raises ValueError for another `to`, RuntimeError when
     the file cannot be loaded or the mapping is not a valid document.
     """
     check_output_format(to)
-    if isinstance(path_or_document, Mapping):
-        document_json = json.dumps(path_or_document, ensure_ascii=False)
-    else:
-        document_json = load_json(path_text(path_or_document), None)
-        if to == "json":
-            return document_json
-    return render_json(document_json, to)
+    if not isinstance(path_or_document, Mapping):
+        return render_path(path_text(path_or_document), None, to)
+    return render_json(json.dumps(path_or_document, ensure_ascii=False), to)
+
+
+def text(path: StrPath) -> str:
+    """The plain text of a file: each block's text, a blank line between blocks and a line
+    holding a form feed ("\\f") between pages. Raises RuntimeError when it cannot be loaded.
+
+    >>> text("samples/sample.txt").startswith("Scrivex sample")
+    True
+    """
+    return render_path(path_text(path), None, "text")
 
 
 def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None, include_geometry: bool = True,

@@ -344,6 +344,29 @@ TEST(JsonWriter, FloatSpellingMatchesTheTwoPassReference) {
   }
 }
 
+// The double a reader gives for a float's spelling, found without the text:
+// bit for bit what from_chars makes of the spelling, on every path of it.
+TEST(JsonWriter, Float32JsonValueIsTheSpellingReadAsADouble) {
+  std::vector<float> floats = {0.0f, -0.0f, 1e-7f, 1e20f, 0.55f, 12.0f, 595.32f, 1.0f, 65536.0f, 99999.99f,
+                               std::nextafter(1e5f, 0.0f), 1e5f, -512.25f, std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min()};
+  std::mt19937_64 random(20261214);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = random();
+    floats.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    floats.push_back(static_cast<float>(bits % 200000) / 100.0f);
+    floats.push_back(-std::uniform_real_distribution<float>(1.0f, 1e5f)(random));
+  }
+  for (float value : floats) {
+    if (!std::isfinite(value)) continue;
+    const std::string text = float_text(value);
+    double read = 0;
+    std::from_chars(text.data(), text.data() + text.size(), read);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(float32_json_value(value)), std::bit_cast<std::uint64_t>(read))
+        << text;
+  }
+}
+
 // Escaping skips plain bytes eight at a time: every escape must still be found
 // wherever it falls in a word, next to bytes above 0x7f that pass through.
 TEST(JsonWriter, EscapingMatchesAByteAtATimeReference) {

@@ -8,6 +8,7 @@ from pathlib import Path
 import pytest
 
 import _scrivex
+import _scrivex_native
 import scrivex
 from scrivex._parallel import keep_freed_memory, ordered_map
 
@@ -60,11 +61,11 @@ def test_load_passes_each_option_to_the_library(monkeypatch, text_file, keyword,
         seen.append(json.loads(options_json))
         return original(path, options_json)
 
-    original = _scrivex.load_path_json_with_options
-    monkeypatch.setattr(_scrivex, "load_path_json_with_options", spy)
+    original = _scrivex_native.load
+    monkeypatch.setattr(_scrivex_native, "load", spy)
     document = scrivex.load(text_file, **{keyword: value})
     assert seen == [{**DEFAULT_OPTIONS, keyword: value}]
-    assert document == json.loads(original(str(text_file), json.dumps(seen[0])))
+    assert document == json.loads(_scrivex.load_path_json_with_options(str(text_file), json.dumps(seen[0])))
 
 
 def test_load_failures(tmp_path):

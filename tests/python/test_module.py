@@ -69,7 +69,7 @@ def test_package_reexports_the_module():
     assert scrivex.__version__ == VERSION
     for name in FUNCTION_NAMES:
         assert getattr(scrivex, name) is getattr(_scrivex, name)
-    friendly = ["load", "render", "load_many", "Document", "BatchResult", "OutputFormat"]
+    friendly = ["load", "render", "text", "load_many", "Document", "BatchResult", "OutputFormat"]
     assert sorted(scrivex.__all__) == sorted(["__version__", *FUNCTION_NAMES, *friendly])
 
 
@@ -263,6 +263,9 @@ STR_KINDS = [
     ("four-byte", "emoji \U0001f600 and \u00e9\n"),
     ("widest last", "a" * 5000 + "\n\n" + "b\u00e9" * 3000 + "\n\nz \U0001f600\n"),
     ("escapes beside wide text", 'quote " back \\ tab\t\u2022\x01\n'),
+    ("latin-1 at every place of a run", "".join("b" * k + "\u00e9" for k in range(40)) + "\n"),
+    ("two-byte at every place of a run", "".join("a" * k + "\u2022" for k in range(40)) + "\n"),
+    ("four-byte at every place of a run", "".join("c" * k + "\U0001d400" for k in range(40)) + "\n"),
 ]
 
 
