@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/ir/page_ranges.hpp"
+
 namespace scrivex_core::ir {
 
 inline constexpr const char* kSchemaVersion = "scrivex.ir.v2";
@@ -189,6 +191,7 @@ struct ExtractOptions {
   bool include_assets = true;
   std::optional<std::uint64_t> max_parallelism;  // accepted and ignored
   bool suppress_headers_footers = false;
+  std::optional<PageRanges> pages;  // of a PDF; every page when absent
 };
 
 }  // namespace scrivex_core::ir

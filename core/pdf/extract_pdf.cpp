@@ -103,7 +103,8 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
   return parse_pdf_pages(data, threads, ContentBudget::for_file(data.size()));
 }
 
-Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads, ContentBudget budget) {
+Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads, ContentBudget budget,
+                                       const std::optional<ir::PageRanges>& selected) {
   if (data.size() < kHeader.size() || data.substr(0, kHeader.size()) != kHeader) {
     return ScrivexError::pdf("missing %PDF header");
   }
@@ -132,12 +133,17 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
     if (xobject.font_refs) xobject.fonts = font_maps.of(*xobject.font_refs);
   }
   const std::vector<PageContents> contents = plan_page_contents(dictionaries, index);
+  // Pages left out are never interpreted, so they cost no time and no budget.
+  std::vector<std::size_t> wanted;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!selected || ir::page_selected(*selected, i + 1, pages.size())) wanted.push_back(i);
+  }
   bool cut = false;
-  result.pages.reserve(pages.size());
-  for (std::size_t first = 0; first < pages.size(); first += ContentBudget::kWindowPages) {
-    std::vector<std::size_t> window;
-    for (std::size_t i = first; i < pages.size() && window.size() < ContentBudget::kWindowPages; ++i)
-      window.push_back(i);
+  result.pages.reserve(wanted.size());
+  for (std::size_t first = 0; first < wanted.size(); first += ContentBudget::kWindowPages) {
+    const std::size_t end = std::min(wanted.size(), first + ContentBudget::kWindowPages);
+    const std::vector<std::size_t> window(wanted.begin() + static_cast<std::ptrdiff_t>(first),
+                                          wanted.begin() + static_cast<std::ptrdiff_t>(end));
     const ContentAllowance share = budget.share();
     std::vector<PageExtraction> extracted = util::parallel_map(
         window,
@@ -162,9 +168,10 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
 }
 
 Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const source::Source& source,
-                                 std::string_view engine_name, std::size_t threads) {
+                                 std::string_view engine_name, std::size_t threads,
+                                 const std::optional<ir::PageRanges>& pages) {
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  Result<PdfParseResult> parsed = parse_pdf_pages(bytes, threads);
+  Result<PdfParseResult> parsed = parse_pdf_pages(bytes, threads, ContentBudget::for_file(bytes.size()), pages);
   if (!parsed) return std::move(parsed).error();
   PdfParseResult& result = parsed.value();
 
@@ -197,11 +204,12 @@ Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const sourc
   return document;
 }
 
-Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name) {
-  if (source.bytes) return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name);
+Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name,
+                                 const std::optional<ir::PageRanges>& pages) {
+  if (source.bytes) return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name, 0, pages);
   const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(source.text.data()),
                                            source.text.size());
-  return extract_pdf(text, source, engine_name);
+  return extract_pdf(text, source, engine_name, 0, pages);
 }
 
 }  // namespace scrivex_core::pdf

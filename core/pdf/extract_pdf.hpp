@@ -30,17 +30,22 @@ struct PdfParseResult {
 // not depend on the number of threads. Fails only with "missing %PDF
 // header", "no indirect objects found" or "no page objects found".
 [[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads = 0);
-// The same within the given content budget instead of the file's.
+// The same within the given content budget instead of the file's, extracting
+// only the pages in `selected` when given (page numbers stay the document's).
 [[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads,
-                                                     ContentBudget budget);
+                                                     ContentBudget budget,
+                                                     const std::optional<ir::PageRanges>& selected = std::nullopt);
 
-// The IR document of a PDF file; engine_name goes into the metadata.
+// The IR document of a PDF file; engine_name goes into the metadata. With
+// `pages`, only those pages are extracted and counted.
 [[nodiscard]] Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data,
                                                const source::Source& source, std::string_view engine_name,
-                                               std::size_t threads = 0);
+                                               std::size_t threads = 0,
+                                               const std::optional<ir::PageRanges>& pages = std::nullopt);
 
 // The same for a loaded source: its raw bytes, or the bytes of its text when
 // it has none.
-[[nodiscard]] Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name);
+[[nodiscard]] Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name,
+                                               const std::optional<ir::PageRanges>& pages = std::nullopt);
 
 }  // namespace scrivex_core::pdf

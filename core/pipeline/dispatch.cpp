@@ -30,7 +30,8 @@ Result<source::Source> load_source(InputFormat format, const std::string& path) 
   }
 }
 
-Result<ir::Document> engine_extract(InputFormat format, const source::Source& source) {
+Result<ir::Document> engine_extract(InputFormat format, const source::Source& source,
+                                    const std::optional<ir::PageRanges>& pages) {
   switch (format) {
     case InputFormat::Text:
       return engine::PlainTextEngine{}.extract(source);
@@ -54,7 +55,7 @@ Result<ir::Document> engine_extract(InputFormat format, const source::Source& so
     case InputFormat::Image:
       return image::ImageEngine{}.extract(source);
     case InputFormat::Pdf:
-      return pdf::extract_pdf(source, "pdf-native");
+      return pdf::extract_pdf(source, "pdf-native", pages);
     default:
       // Xls, Doc, Ppt and Msg are refused for good; the others until their engines land.
       return ScrivexError::not_implemented(std::string(format::format_label(format)));
