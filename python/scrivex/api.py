@@ -2,70 +2,99 @@
 
 from __future__ import annotations
 
-import functools
 import json
-from typing import Iterable, List, Mapping, Optional, Union
+from typing import TYPE_CHECKING, Any, Iterable, Iterator, List, Mapping, Optional, Union
 
-from ._load import check_output_format, load_json, load_result, options_json, path_text, render_json
+from ._batch import batch_result, load_packed
+from ._errors import scrivex_error
+from ._load import check_output_format, load_json, path_text, render_json
+from ._options import extract_options
 from ._parallel import ordered_map
 from ._types import BatchResult, Document, OutputFormat, StrPath
+
+if TYPE_CHECKING:
+    from typing_extensions import Unpack
+
+    from ._options import Options
 
 # The error text of a file whose worker process died while loading it.
 CRASHED = "the worker process loading this file died"
 
 
-def load(path: StrPath, *, include_geometry: bool = True, include_assets: bool = True,
-         suppress_headers_footers: bool = False) -> Document:
+def load(path: StrPath, **options: Unpack[Options]) -> Document:
     """Loads one file into its IR document.
 
-    Raises RuntimeError with the library's message when the file cannot be loaded.
+    Options: include_geometry, include_assets, suppress_headers_footers, structure (all bool),
+    pages ("1,3-5,-1" or page numbers, of a PDF) and password (of an encrypted PDF). Raises a
+    ScrivexError subclass, with the path in its message, when the file cannot be loaded.
 
     >>> doc = load("samples/sample.txt", include_geometry=False)
     >>> doc["metadata"]["format"]
     'text'
     """
-    options = options_json(include_geometry=include_geometry, include_assets=include_assets,
-                           suppress_headers_footers=suppress_headers_footers)
-    document: Document = json.loads(load_json(path_text(path), options))
+    text = path_text(path)
+    document: Document = json.loads(_load_json(text, extract_options(**options)))
     return document
 
 
-def render(path_or_document: Union[StrPath, Mapping[str, object]],
-           to: OutputFormat = "markdown") -> str:
+def render(path_or_document: Union[StrPath, Mapping[str, object]], to: OutputFormat = "markdown",
+           **options: Unpack[Options]) -> str:
     """A document written as "markdown", "latex" or "json" (indented IR JSON).
 
-    A str or os.PathLike is a path, loaded with the default options; a mapping is an IR
-    document such as `load` returns. Raises ValueError for another `to`, RuntimeError when
-    the file cannot be loaded or the mapping is not a valid document.
+    A str or os.PathLike is a path, loaded with `options` (those of `load`); a mapping is an
+    IR document such as `load` returns, and takes no options. Raises ValueError for another
+    `to`, a ScrivexError when the file cannot be loaded, RuntimeError when the mapping is not
+    a valid document.
     """
     check_output_format(to)
     if isinstance(path_or_document, Mapping):
+        if options:
+            raise TypeError("options apply to a path, not to a loaded document")
         document_json = json.dumps(path_or_document, ensure_ascii=False)
     else:
-        document_json = load_json(path_text(path_or_document), None)
+        document_json = _load_json(path_text(path_or_document), extract_options(**options))
         if to == "json":
             return document_json
     return render_json(document_json, to)
 
 
-def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None, include_geometry: bool = True,
-              include_assets: bool = True, suppress_headers_footers: bool = False) -> List[BatchResult]:
-    """Loads every path in worker processes; one result per path, in input order.
+def iter_load(paths: Iterable[StrPath], *, jobs: Optional[int] = None,
+              **options: Unpack[Options]) -> Iterator[BatchResult]:
+    """Loads every path in worker processes and yields one result per path, in input order.
 
-    A file that fails gives {"path", "ok": False, "document": None, "error"} and does not stop
-    the others, like `load_many_json`. `jobs` is the number of processes (default: one per
-    CPU; 1 loads in this process). Where processes are spawned rather than forked, call this
-    under `if __name__ == "__main__":`.
+    A result is {"path", "ok": True, "document", "error": None} or {"path", "ok": False,
+    "document": None, "error": the library's message}: a file that fails never stops the
+    others. Only a few documents wait in memory at a time, however many paths there are, so
+    a corpus can be streamed. `jobs` is the number of processes (default: one per CPU; 1
+    loads in this process); `options` are those of `load`. Where processes are spawned
+    rather than forked, call this under `if __name__ == "__main__":`.
     """
     if isinstance(paths, (str, bytes)):
         raise TypeError("paths must be a collection of paths, not a single path")
     texts = [path_text(path) for path in paths]
-    options = options_json(include_geometry=include_geometry, include_assets=include_assets,
-                           suppress_headers_footers=suppress_headers_footers)
-    task = functools.partial(load_result, options=options)
-    return list(ordered_map(task, texts, jobs, crashed_result))
+    options_text = extract_options(**options)
+    packed = ordered_map(load_packed, [(text, options_text) for text in texts], jobs, _crashed_packed,
+                         chunked=False)
+    return (batch_result(item) for item in packed)
+
+
+def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None,
+              **options: Unpack[Options]) -> List[BatchResult]:
+    """`iter_load` as a list: every document at once, so mind the memory on large batches."""
+    return list(iter_load(paths, jobs=jobs, **options))
 
 
 def crashed_result(path: str) -> BatchResult:
     """The batch entry of a path whose worker process died."""
     return {"path": path, "ok": False, "document": None, "error": CRASHED}
+
+
+def _crashed_packed(item: Any) -> Any:
+    return (item[0], None, CRASHED)
+
+
+def _load_json(path: str, options: str) -> str:
+    try:
+        return load_json(path, options)
+    except RuntimeError as error:
+        raise scrivex_error(str(error), path) from None
