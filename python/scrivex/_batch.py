@@ -1,32 +1,62 @@
 """How a worker process sends one loaded document back to the parent.
 
-A document goes back as its JSON text, parsed in the parent, rather than as the dict a
-worker would have parsed: a str crosses the pipe as one flat buffer, where pickling a dict
-walks and rebuilds millions of small objects on both sides.
+The parent rebuilds every document alone while the workers share the extraction, so the
+parent's part must be the cheapest: a worker parses the IR JSON itself and sends the document
+in marshal's format, which the parent turns back into dicts and lists several times faster
+than json.loads or pickle (worker and parent are the same interpreter, so the format always
+matches). The garbage collector is paused while a document is built: a document holds no
+cycles, and with earlier documents still alive (a `load_many` list) its passes over them
+would cost more than the parsing itself.
 """
 
 from __future__ import annotations
 
+import contextlib
+import gc
 import json
-from typing import Optional, Tuple
+import marshal
+from typing import Iterator, Optional, Tuple
 
 from ._load import load_rendered
-from ._types import BatchResult
+from ._types import BatchResult, Document
 
-# (path, IR JSON text or None, error text or None)
-Packed = Tuple[str, Optional[str], Optional[str]]
+# (path, the document in marshal's format or None, error text or None)
+Packed = Tuple[str, Optional[bytes], Optional[str]]
+
+
+@contextlib.contextmanager
+def collector_paused() -> Iterator[None]:
+    """No garbage collection inside the block (unless the caller had it off already)."""
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        yield
+    finally:
+        if enabled:
+            gc.enable()
+
+
+def parse_document(document_json: str) -> Document:
+    """An IR JSON text as a dict, built with the collector paused."""
+    with collector_paused():
+        document: Document = json.loads(document_json)
+    return document
 
 
 def load_packed(task: Tuple[str, str]) -> Packed:
-    """Runs in a worker: loads task = (path, options JSON) into its IR JSON text."""
+    """Runs in a worker: loads task = (path, options JSON) into its document, marshalled."""
     path, options = task
     rendered = load_rendered(path, options, "json")
-    return (path, rendered.text, rendered.error)
+    if rendered.text is None:
+        return (path, None, rendered.error)
+    return (path, marshal.dumps(parse_document(rendered.text)), None)
 
 
 def batch_result(packed: Packed) -> BatchResult:
-    """The batch entry of a packed result, with the document parsed."""
-    path, text, error = packed
-    if text is None:
+    """The batch entry of a packed result, with the document rebuilt."""
+    path, data, error = packed
+    if data is None:
         return {"path": path, "ok": False, "document": None, "error": error or ""}
-    return {"path": path, "ok": True, "document": json.loads(text), "error": None}
+    with collector_paused():
+        document: Document = marshal.loads(data)
+    return {"path": path, "ok": True, "document": document, "error": None}

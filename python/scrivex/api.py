@@ -5,7 +5,7 @@ from __future__ import annotations
 import json
 from typing import TYPE_CHECKING, Any, Iterable, Iterator, List, Mapping, Optional, Union
 
-from ._batch import batch_result, load_packed
+from ._batch import batch_result, load_packed, parse_document
 from ._errors import scrivex_error
 from ._load import check_output_format, load_json, path_text, render_json
 from ._options import extract_options
@@ -32,9 +32,7 @@ def load(path: StrPath, **options: Unpack[Options]) -> Document:
     >>> doc["metadata"]["format"]
     'text'
     """
-    text = path_text(path)
-    document: Document = json.loads(_load_json(text, extract_options(**options)))
-    return document
+    return parse_document(_load_json(path_text(path), extract_options(**options)))
 
 
 def render(path_or_document: Union[StrPath, Mapping[str, object]], to: OutputFormat = "markdown",

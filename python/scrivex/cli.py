@@ -125,6 +125,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             _report(f"{PROG}: {outcome.path}: {outcome.error}")
         if plan.folder is None:
             status = _run_single(plan.files[0], request, plan.target) if plan.files else EXIT_OK
+        elif plan.files == [STDIN]:
+            status = _run_single(STDIN, request, plan.folder / ("stdin" + _extension(request.to)))
         else:
             status = _run_batch(plan.files, request, plan.folder, args)
         if failures and status == EXIT_OK:
@@ -205,7 +207,7 @@ def _produce_stdin(request: Request) -> Produced:
 
 def _run_batch(paths: List[str], request: Request, folder: Path, args: argparse.Namespace) -> int:
     """Every input into `folder`, in parallel: progress as files finish, messages in input order."""
-    targets = output_targets(paths, folder, EXTENSIONS.get(request.to, "." + request.to))
+    targets = output_targets(paths, folder, _extension(request.to))
     tasks = [(path, str(target), request) for path, target in zip(paths, targets)
              if not (args.skip_existing and target.exists())]
     skipped = len(paths) - len(tasks)
@@ -234,6 +236,10 @@ def _run_batch(paths: List[str], request: Request, folder: Path, args: argparse.
         _report(f"{PROG}: {failures} of {len(paths)} files failed")
         return EXIT_FAILED
     return EXIT_OK
+
+
+def _extension(to: str) -> str:
+    return EXTENSIONS.get(to, "." + to)
 
 
 def _crashed(task: Tuple[str, str, Request]) -> Outcome:

@@ -222,6 +222,9 @@ def test_standard_input_and_from(tmp_path):
     assert (from_stdin.returncode, from_stdin.stdout.rstrip("\n")) == (0, expected.rstrip("\n"))
     as_json = json.loads(run("-", "--from", "md", stdin=markdown).stdout)
     assert as_json["metadata"]["source"] is None and as_json["metadata"]["engine"] == "markdown-native"
+    into_folder = run("-", "--from", "markdown", "--to", "markdown", "-o", f"{tmp_path / 'out'}/", stdin=markdown)
+    assert into_folder.returncode == 0
+    assert (tmp_path / "out" / "stdin.md").read_text(encoding="utf-8") == from_stdin.stdout
     overridden = json.loads(run(plain, "--from", "markdown").stdout)
     assert overridden["metadata"]["source"] == str(plain)
     assert overridden["pages"] == json.loads(_scrivex.load_path_json(str(named)))["pages"]
