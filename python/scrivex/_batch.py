@@ -52,6 +52,14 @@ def load_packed(task: Tuple[str, str]) -> Packed:
     return (path, marshal.dumps(parse_document(rendered.text)), None)
 
 
+def load_entry(path: str, options: str) -> BatchResult:
+    """The batch entry of one path loaded in this process (no worker, nothing to marshal)."""
+    rendered = load_rendered(path, options, "json")
+    if rendered.text is None:
+        return {"path": path, "ok": False, "document": None, "error": rendered.error or ""}
+    return {"path": path, "ok": True, "document": parse_document(rendered.text), "error": None}
+
+
 def batch_result(packed: Packed) -> BatchResult:
     """The batch entry of a packed result, with the document rebuilt."""
     path, data, error = packed

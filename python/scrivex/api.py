@@ -5,11 +5,11 @@ from __future__ import annotations
 import json
 from typing import TYPE_CHECKING, Any, Iterable, Iterator, List, Mapping, Optional, Union
 
-from ._batch import batch_result, load_packed, parse_document
+from ._batch import batch_result, load_entry, load_packed, parse_document
 from ._errors import scrivex_error
 from ._load import check_output_format, load_json, path_text, render_json
 from ._options import extract_options
-from ._parallel import ordered_map
+from ._parallel import ordered_map, worker_count
 from ._types import BatchResult, Document, OutputFormat, StrPath
 
 if TYPE_CHECKING:
@@ -71,6 +71,8 @@ def iter_load(paths: Iterable[StrPath], *, jobs: Optional[int] = None,
         raise TypeError("paths must be a collection of paths, not a single path")
     texts = [path_text(path) for path in paths]
     options_text = extract_options(**options)
+    if worker_count(jobs, len(texts)) == 1:
+        return (load_entry(text, options_text) for text in texts)
     packed = ordered_map(load_packed, [(text, options_text) for text in texts], jobs, _crashed_packed,
                          chunked=False)
     return (batch_result(item) for item in packed)
