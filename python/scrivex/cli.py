@@ -80,7 +80,8 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument("--jobs", "-j", type=_positive_int, metavar="N",
                         help="worker processes for a batch (default: one per CPU)")
     parser.add_argument("--pages", metavar="LIST",
-                        help="PDF pages to extract, e.g. 1,3-5,-1 (-1 is the last, 7- to the end)")
+                        help="PDF pages to extract, e.g. 1,3-5,-1 (-1 is the last, 7- to the end; "
+                             "write --pages=-3--1 for a list starting with a minus sign)")
     parser.add_argument("--password", metavar="TEXT", help="password of an encrypted PDF")
     parser.add_argument("--ocr", action="store_true",
                         help="read pages that are only pictures with OCR (as SCRIVEX_OCR_FALLBACK=1)")

@@ -233,10 +233,12 @@ def test_standard_input_and_from(tmp_path):
         assert (result.returncode, result.stdout) == (2, ""), arguments
 
 
-def test_pages_of_a_pdf(tmp_path):
-    result = run(TWO_PAGES, "--pages", "-1")
+@pytest.mark.parametrize("flags, numbers", [(["--pages", "-1"], [2]), (["--pages=-2--1"], [1, 2]),
+                                            (["--pages", "2-"], [2]), (["--pages", "3"], [])])
+def test_pages_of_a_pdf(flags, numbers):
+    result = run(TWO_PAGES, *flags)
     assert result.returncode == 0
-    assert [page["number"] for page in json.loads(result.stdout)["pages"]] == [2]
+    assert [page["number"] for page in json.loads(result.stdout)["pages"]] == numbers
 
 
 def test_warnings_and_strict(tmp_path, files):
