@@ -536,8 +536,8 @@ bool IrReader::read_page_ranges(const Value& v, std::optional<PageRanges>& out) 
     return true;
   }
   out = parse_page_ranges(*text);
-  if (!out) return fail(v.end, "invalid page list `" + *text + "`, expected page numbers and ranges such as `1,3-5,-1`");
-  return true;
+  if (out) return true;
+  return fail(v.end, "invalid page list `" + *text + "`, expected page numbers and ranges such as `1,3-5,-1`");
 }
 
 template <class T>

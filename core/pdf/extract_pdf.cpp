@@ -171,7 +171,8 @@ Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const sourc
                                  std::string_view engine_name, std::size_t threads,
                                  const std::optional<ir::PageRanges>& pages) {
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  Result<PdfParseResult> parsed = parse_pdf_pages(bytes, threads, ContentBudget::for_file(bytes.size()), pages);
+  Result<PdfParseResult> parsed =
+      parse_pdf_pages(bytes, threads, ContentBudget::for_file(bytes.size()), pages);
   if (!parsed) return std::move(parsed).error();
   PdfParseResult& result = parsed.value();
 
@@ -206,7 +207,8 @@ Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const sourc
 
 Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name,
                                  const std::optional<ir::PageRanges>& pages) {
-  if (source.bytes) return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name, 0, pages);
+  if (source.bytes)
+    return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name, 0, pages);
   const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(source.text.data()),
                                            source.text.size());
   return extract_pdf(text, source, engine_name, 0, pages);

@@ -32,9 +32,9 @@ struct PdfParseResult {
 [[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads = 0);
 // The same within the given content budget instead of the file's, extracting
 // only the pages in `selected` when given (page numbers stay the document's).
-[[nodiscard]] Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads,
-                                                     ContentBudget budget,
-                                                     const std::optional<ir::PageRanges>& selected = std::nullopt);
+[[nodiscard]] Result<PdfParseResult> parse_pdf_pages(
+    std::string_view data, std::size_t threads, ContentBudget budget,
+    const std::optional<ir::PageRanges>& selected = std::nullopt);
 
 // The IR document of a PDF file; engine_name goes into the metadata. With
 // `pages`, only those pages are extracted and counted.

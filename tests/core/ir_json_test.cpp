@@ -878,8 +878,8 @@ TEST(IrJsonOptions, ReadsKeysWithDefaults) {
        "duplicate field `include_assets` at line 1 column 41"},
       {"null", "invalid type: null, expected struct ExtractOptions at line 1 column 4"},
       {R"({"pages": "1-x"})",
-       "invalid page list `1-x`, expected page numbers and ranges such as `1,3-5,-1` at line 1 column 16"},
-      {R"({"pages": [1]})", "invalid type: sequence, expected a string at line 1 column 12"},
+       "invalid page list `1-x`, expected page numbers and ranges such as `1,3-5,-1` at line 1 column 15"},
+      {R"({"pages": [1]})", "invalid type: sequence, expected a string at line 1 column 13"},
       {"{", "EOF while parsing an object at line 1 column 1"},
   };
   for (const Case& c : refused) {

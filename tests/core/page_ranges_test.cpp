@@ -1,9 +1,9 @@
+#include "core/ir/page_ranges.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "core/ir/page_ranges.hpp"
 
 namespace scrivex_core::ir {
 namespace {
@@ -32,12 +32,12 @@ TEST(PageRanges, SelectPagesOfAFivePageDocument) {
       {"2-", "2,3,4,5"},
       {"-3-", "3,4,5"},
       {" 2 - 3 , 5 ", "2,3,5"},
-      {"4-2", ""},          // ends in the wrong order select nothing
-      {"9", ""},            // past the end
+      {"4-2", ""},  // ends in the wrong order select nothing
+      {"9", ""},    // past the end
       {"-9", ""},
-      {"3-99", "3,4,5"},    // bounds past either end are clamped
+      {"3-99", "3,4,5"},  // bounds past either end are clamped
       {"-99--4", "1,2"},
-      {"5,1,5", "1,5"},     // document order, each page once
+      {"5,1,5", "1,5"},  // document order, each page once
       {"", "refused"},
       {"1,", "refused"},
       {"0", "refused"},
