@@ -3,7 +3,10 @@ beside the scrivex package.
 
     python3 -m pip install --no-build-isolation .
 
-CMake and a C++20 compiler must be installed; Ninja is used when it is on PATH. The CMake
+CMake and a C++20 compiler must be installed, and the headers of the Python that runs pip
+(Debian: python3-dev; pyenv and python.org builds have them); Ninja is used when it is on
+PATH. Each step is announced on standard error and CMake prints its own progress ("[12/120]
+Building ..."), which pip shows with -v. The CMake
 build and setuptools' own build folders live outside the source tree: in $SCRIVEX_BUILD_DIR
 when it is set, else in a folder of the temporary directory named after this checkout, so a
 second install rebuilds only what changed. $CMAKE_BUILD_PARALLEL_LEVEL sets the number of
@@ -35,6 +38,11 @@ def build_base() -> Path:
     return Path(tempfile.gettempdir()) / f"scrivex-build-{checkout}"
 
 
+def announce(message: str) -> None:
+    """A step of the build on standard error, shown at once (pip -v passes it through)."""
+    print(f"scrivex build: {message}", file=sys.stderr, flush=True)
+
+
 class CMakeBuild(build_ext):
     """Builds every extension as the CMake target of the same name and copies the module in place."""
 
@@ -52,9 +60,12 @@ class CMakeBuild(build_ext):
         if shutil.which("ninja") and not (cmake_dir / "CMakeCache.txt").exists():
             configure += ["-G", "Ninja"]
         jobs = str(self.parallel or os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or DEFAULT_JOBS)
+        announce(f"configuring with CMake in {cmake_dir} for {sys.executable}")
         subprocess.run(configure, check=True)
+        announce(f"compiling {ext.name} with {jobs} jobs (a few minutes on first build)")
         subprocess.run(["cmake", "--build", str(cmake_dir), "--target", ext.name, "--parallel", jobs],
                        check=True)
+        announce(f"built {ext.name}")
 
         built = cmake_dir / "python" / self.get_ext_filename(ext.name)
         target = Path(self.get_ext_fullpath(ext.name))
@@ -82,7 +93,7 @@ EGG_BASE.mkdir(parents=True, exist_ok=True)
 setup(
     package_dir={"": "python"},
     packages=["scrivex"],
-    package_data={"scrivex": ["py.typed"]},
+    package_data={"scrivex": ["py.typed", "ir.schema.json"]},
     ext_modules=[Extension(module, sources=[]) for module in EXTENSION_MODULES],
     cmdclass={"build_ext": CMakeBuild, "build_py": BuildPyWithStub},
     options={

@@ -31,6 +31,13 @@ inline scrivex_core::source::Source binary_source(const std::uint8_t* data, std:
   return source;
 }
 
+// The extract options of the structured reading.
+inline scrivex_core::ir::ExtractOptions structured_options() {
+  scrivex_core::ir::ExtractOptions options;
+  options.structure = true;
+  return options;
+}
+
 // Runs the format's engine on the bytes as a binary file, and again with
 // the structured reading when asked; the result is dropped, only crashes,
 // leaks and undefined behaviour matter.
@@ -38,7 +45,7 @@ inline void extract_binary(const std::uint8_t* data, std::size_t size, scrivex_c
                            std::string path, bool structure_too = false) {
   const auto source = binary_source(data, size, format, std::move(path));
   (void)scrivex_core::pipeline::engine_extract(format, source);
-  if (structure_too) (void)scrivex_core::pipeline::engine_extract(format, source, true);
+  if (structure_too) (void)scrivex_core::pipeline::engine_extract(format, source, structured_options());
 }
 
 // The same for a text format: the loader refuses bytes that are not UTF-8,

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/ir/page_ranges.hpp"
+
 namespace scrivex_core::ir {
 
 inline constexpr const char* kSchemaVersion = "scrivex.ir.v2";
@@ -192,6 +194,7 @@ struct ExtractOptions {
   // Headings, tables, slides and sheets of office and HTML files as heading
   // and table blocks and as pages, instead of one page of paragraphs.
   bool structure = false;
+  std::optional<PageRanges> pages;  // of a PDF; every page when absent
 };
 
 }  // namespace scrivex_core::ir

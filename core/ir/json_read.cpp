@@ -141,6 +141,7 @@ class IrReader {
   bool read(const Value& v, Metadata& out);
   bool read(const Value& v, Document& out);
   bool read(const Value& v, ExtractOptions& out);
+  bool read_page_ranges(const Value& v, std::optional<PageRanges>& out);
   bool read(const Value& v, Route& out);
   bool read(const Value& v, TextSource& out);
 
@@ -506,12 +507,13 @@ bool IrReader::read(const Value& v, Document& out) {
   });
 }
 
-constexpr std::array<FieldSpec, 6> kOptionsFields{{{"password", false},
+constexpr std::array<FieldSpec, 7> kOptionsFields{{{"password", false},
                                                    {"include_geometry", false},
                                                    {"include_assets", false},
                                                    {"max_parallelism", false},
                                                    {"suppress_headers_footers", false},
-                                                   {"structure", false}}};
+                                                   {"structure", false},
+                                                   {"pages", false}}};
 
 bool IrReader::read(const Value& v, ExtractOptions& out) {
   return read_record(v, "ExtractOptions", kOptionsFields, [&](std::size_t i, const Value& f) {
@@ -521,9 +523,23 @@ bool IrReader::read(const Value& v, ExtractOptions& out) {
       case 2: return read(f, out.include_assets);
       case 3: return read(f, out.max_parallelism);
       case 4: return read(f, out.suppress_headers_footers);
-      default: return read(f, out.structure);
+      case 5: return read(f, out.structure);
+      default: return read_page_ranges(f, out.pages);
     }
   });
+}
+
+// The page list is text ("1,3-5,-1") so that callers write it as users do.
+bool IrReader::read_page_ranges(const Value& v, std::optional<PageRanges>& out) {
+  std::optional<std::string> text;
+  if (!read(v, text)) return false;
+  if (!text) {
+    out.reset();
+    return true;
+  }
+  out = parse_page_ranges(*text);
+  if (out) return true;
+  return fail(v.end, "invalid page list `" + *text + "`, expected page numbers and ranges such as `1,3-5,-1`");
 }
 
 template <class T>

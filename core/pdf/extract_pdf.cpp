@@ -105,13 +105,13 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
 }
 
 Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t threads, ContentBudget budget,
-                                       const std::optional<std::string>& password) {
+                                       const PdfLoadOptions& options) {
   if (data.size() < kHeader.size() || data.substr(0, kHeader.size()) != kHeader) {
     return ScrivexError::pdf("missing %PDF header");
   }
   std::vector<ObjectHandle> objects = scan_objects(data);
   if (data.find("/Encrypt") != std::string_view::npos) {
-    Result<bool> decrypted = decrypt_scanned_objects(data, objects, password);
+    Result<bool> decrypted = decrypt_scanned_objects(data, objects, options.password);
     if (!decrypted) return std::move(decrypted).error();
   }
   std::vector<ObjectHandle> expanded = expand_object_streams(objects);
@@ -138,12 +138,17 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
     if (xobject.font_refs) xobject.fonts = font_maps.of(*xobject.font_refs);
   }
   const std::vector<PageContents> contents = plan_page_contents(dictionaries, index);
+  // Pages left out are never interpreted, so they cost no time and no budget.
+  std::vector<std::size_t> wanted;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!options.pages || ir::page_selected(*options.pages, i + 1, pages.size())) wanted.push_back(i);
+  }
   bool cut = false;
-  result.pages.reserve(pages.size());
-  for (std::size_t first = 0; first < pages.size(); first += ContentBudget::kWindowPages) {
-    std::vector<std::size_t> window;
-    for (std::size_t i = first; i < pages.size() && window.size() < ContentBudget::kWindowPages; ++i)
-      window.push_back(i);
+  result.pages.reserve(wanted.size());
+  for (std::size_t first = 0; first < wanted.size(); first += ContentBudget::kWindowPages) {
+    const std::size_t end = std::min(wanted.size(), first + ContentBudget::kWindowPages);
+    const std::vector<std::size_t> window(wanted.begin() + static_cast<std::ptrdiff_t>(first),
+                                          wanted.begin() + static_cast<std::ptrdiff_t>(end));
     const ContentAllowance share = budget.share();
     std::vector<PageExtraction> extracted = util::parallel_map(
         window,
@@ -169,10 +174,9 @@ Result<PdfParseResult> parse_pdf_pages(std::string_view data, std::size_t thread
 
 Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const source::Source& source,
                                  std::string_view engine_name, std::size_t threads,
-                                 const std::optional<std::string>& password) {
+                                 const PdfLoadOptions& options) {
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-  Result<PdfParseResult> parsed =
-      parse_pdf_pages(bytes, threads, ContentBudget::for_file(bytes.size()), password);
+  Result<PdfParseResult> parsed = parse_pdf_pages(bytes, threads, ContentBudget::for_file(bytes.size()), options);
   if (!parsed) return std::move(parsed).error();
   PdfParseResult& result = parsed.value();
 
@@ -206,12 +210,12 @@ Result<ir::Document> extract_pdf(std::span<const std::uint8_t> data, const sourc
 }
 
 Result<ir::Document> extract_pdf(const source::Source& source, std::string_view engine_name,
-                                 const std::optional<std::string>& password) {
+                                 const PdfLoadOptions& options) {
   if (source.bytes)
-    return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name, 0, password);
+    return extract_pdf(std::span<const std::uint8_t>(*source.bytes), source, engine_name, 0, options);
   const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(source.text.data()),
                                            source.text.size());
-  return extract_pdf(text, source, engine_name, 0, password);
+  return extract_pdf(text, source, engine_name, 0, options);
 }
 
 }  // namespace scrivex_core::pdf

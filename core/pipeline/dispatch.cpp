@@ -30,13 +30,13 @@ Result<source::Source> load_source(InputFormat format, const std::string& path) 
   }
 }
 
-Result<ir::Document> engine_extract(InputFormat format, const source::Source& source, bool structure,
-                                    const std::optional<std::string>& password) {
+Result<ir::Document> engine_extract(InputFormat format, const source::Source& source,
+                                    const ir::ExtractOptions& options) {
   switch (format) {
     case InputFormat::Text:
       return engine::PlainTextEngine{}.extract(source);
     case InputFormat::Html:
-      return textual::HtmlEngine{structure}.extract(source);
+      return textual::HtmlEngine{options.structure}.extract(source);
     case InputFormat::Xml:
       return textual::XmlEngine{}.extract(source);
     case InputFormat::Eml:
@@ -45,7 +45,7 @@ Result<ir::Document> engine_extract(InputFormat format, const source::Source& so
     case InputFormat::Docx:
     case InputFormat::Pptx:
     case InputFormat::OpenDocument:
-      return openxml::OpenXmlEngine{structure}.extract(source);
+      return openxml::OpenXmlEngine{options.structure}.extract(source);
     case InputFormat::Archive:
       return archive::ArchiveEngine{}.extract(source);
     case InputFormat::Json:
@@ -55,7 +55,7 @@ Result<ir::Document> engine_extract(InputFormat format, const source::Source& so
     case InputFormat::Image:
       return image::ImageEngine{}.extract(source);
     case InputFormat::Pdf:
-      return pdf::extract_pdf(source, "pdf-native", password);
+      return pdf::extract_pdf(source, "pdf-native", pdf::PdfLoadOptions{options.password, options.pages});
     default:
       // Xls, Doc, Ppt and Msg are refused for good; the others until their engines land.
       return ScrivexError::not_implemented(std::string(format::format_label(format)));

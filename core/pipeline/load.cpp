@@ -27,7 +27,7 @@ Result<ir::Document> load_path_with_options(const std::string& path, const ir::E
   }
   auto source = load_source(format.value(), path);
   if (!source.ok()) return std::move(source).error();
-  auto document = engine_extract(format.value(), source.value(), options.structure, options.password);
+  auto document = engine_extract(format.value(), source.value(), options);
   if (!document.ok()) return document;
   // Read from the environment at this moment, so a caller may switch it per load.
   if (ocr_fallback_enabled()) apply_ocr_fallback(document.value());

@@ -1,18 +1,29 @@
-"""Runs one function over many items in worker processes, giving the results in input order.
+"""Runs one function over many items in worker processes, in input order or as they finish.
+
+Only a few tasks are queued ahead of the caller (WINDOW_PER_WORKER per worker), so results
+the caller has not taken yet never pile up in the parent: a batch of large documents holds a
+few of them at a time, however long the batch.
 
 A worker that dies (the native code crashed on a hostile file, or the kernel killed it)
-breaks the whole process pool and fails every item still pending. The first unfinished
-chunk then runs again one item per fresh process, so the item that kills its process is
-the only one reported as crashed, and the rest of the batch goes on on a fresh pool.
+breaks the whole process pool and fails every task still queued. Those tasks then run again
+one item per fresh process, so the item that kills its process is the only one reported as
+crashed, and the rest of the batch goes on on a fresh pool.
+
+Workers ignore Ctrl-C (SIGINT reaches the whole process group from a terminal): the parent
+alone handles it and ends them with SIGTERM, on which a worker discards the output it was
+writing and exits at once, without a traceback.
 """
 
 from __future__ import annotations
 
 import ctypes
 import os
-from concurrent.futures import Future, ProcessPoolExecutor
+import signal
+from concurrent.futures import FIRST_COMPLETED, Future, ProcessPoolExecutor, wait
 from concurrent.futures.process import BrokenProcessPool
-from typing import Any, Callable, Generator, Iterable, Iterator, List, NamedTuple, Optional, TypeVar
+from typing import Callable, Dict, Iterable, Iterator, List, Optional, Tuple, TypeVar
+
+from . import _atomic
 
 # glibc's mallopt parameters (malloc.h) and the bound given to both in workers.
 M_TRIM_THRESHOLD = -1
@@ -22,6 +33,13 @@ KEPT_MEMORY = 1 << 30
 # Items sent to one worker at a time, at most, and chunks aimed at per worker.
 MAX_CHUNK = 16
 CHUNKS_PER_WORKER = 8
+
+# Tasks queued or finished but not yet taken by the caller, per worker: enough to keep every
+# worker busy while the caller handles a result, few enough to bound what waits in memory.
+WINDOW_PER_WORKER = 2
+
+# The exit status of a worker ended by the parent (as a shell reports Ctrl-C).
+EXIT_INTERRUPTED = 130
 
 Item = TypeVar("Item")
 Result = TypeVar("Result")
@@ -68,78 +86,150 @@ def chunk_size(items: int, workers: int) -> int:
     return max(1, min(MAX_CHUNK, items // (workers * CHUNKS_PER_WORKER)))
 
 
+def start_worker() -> None:
+    """Sets up a worker process: allocator settings, Ctrl-C left to the parent, and SIGTERM
+    discarding a half-written output before exiting."""
+    keep_freed_memory()
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, _terminate_worker)
+
+
+def _terminate_worker(signum: int, frame: object) -> None:
+    _atomic.discard_partial_output()
+    os._exit(EXIT_INTERRUPTED)
+
+
 def ordered_map(function: Callable[[Item], Result], items: Iterable[Item], jobs: Optional[int],
-                crashed: Callable[[Item], Result]) -> Iterator[Result]:
+                crashed: Callable[[Item], Result], *, chunked: bool = True) -> Iterator[Result]:
     """`function` of every item, in input order, computed by up to `jobs` worker processes.
 
     `function` must be a module-level function of picklable arguments. With one worker it
     runs in this process. `crashed(item)` stands in for the result of an item whose process
-    died. The workers start (and every item is queued) before this returns, so that they are
-    forked before the caller starts threads of its own (a progress bar's, say); results come
-    as soon as every earlier one is done.
+    died. The workers start (and the first tasks are queued) before this returns, so that they
+    are forked before the caller starts threads of its own (a progress bar's, say). Without
+    `chunked`, every item is a task of its own (for results too large to hold many of).
     """
+    return (result for _, result in parallel_map(function, items, jobs, crashed, ordered=True,
+                                                 chunked=chunked))
+
+
+def parallel_map(function: Callable[[Item], Result], items: Iterable[Item], jobs: Optional[int],
+                 crashed: Callable[[Item], Result], *, ordered: bool,
+                 chunked: bool = True) -> Iterator[Tuple[int, Result]]:
+    """(index, `function` of the item) for every item: in input order when `ordered`, else as
+    they finish. Otherwise as `ordered_map`."""
     items = list(items)
     workers = worker_count(jobs, len(items))
     if workers == 1:
-        return map(function, items)
-    return _in_order(function, items, workers, crashed, _Batch.start(function, items, workers))
+        return ((index, function(item)) for index, item in enumerate(items))
+    size = chunk_size(len(items), workers) if chunked else 1
+    runner = _Runner(function, items, size, workers, crashed)
+    runner.fill()
+    return runner.results(ordered)
 
 
-class _Batch(NamedTuple):
-    """Items queued on a process pool in chunks of `size`, one future per chunk."""
+class _Runner:
+    """Chunks of items on a process pool, at most `window` of them submitted and not taken."""
 
-    pool: ProcessPoolExecutor
-    futures: List[Future[List[Any]]]
-    size: int
+    def __init__(self, function: Callable[[Item], Result], items: List[Item], size: int, workers: int,
+                 crashed: Callable[[Item], Result]) -> None:
+        self.function = function
+        self.items = items
+        self.size = size
+        self.workers = workers
+        self.crashed = crashed
+        self.window = workers * WINDOW_PER_WORKER
+        self.chunks = (len(items) + size - 1) // size
+        self.submitted = 0
+        self.pending: Dict[int, Future[List[Result]]] = {}
+        self.settled: Dict[int, List[Result]] = {}  # chunks re-run after a crash
+        self.pool = self._new_pool()
 
-    @staticmethod
-    def start(function: Callable[[Item], Result], items: List[Item], workers: int) -> _Batch:
-        size = chunk_size(len(items), workers)
-        pool = ProcessPoolExecutor(max_workers=workers, initializer=keep_freed_memory)
-        chunks = [items[start:start + size] for start in range(0, len(items), size)]
-        return _Batch(pool, [pool.submit(_run_chunk, function, chunk) for chunk in chunks], size)
+    def _new_pool(self) -> ProcessPoolExecutor:
+        return ProcessPoolExecutor(max_workers=self.workers, initializer=start_worker)
+
+    def _chunk(self, number: int) -> List[Item]:
+        return self.items[number * self.size:(number + 1) * self.size]
+
+    def fill(self) -> None:
+        while self.submitted < self.chunks and len(self.pending) + len(self.settled) < self.window:
+            try:
+                future = self.pool.submit(_run_chunk, self.function, self._chunk(self.submitted))
+            except BrokenProcessPool:  # a worker died since the last result was taken
+                self._recover()
+                continue
+            self.pending[self.submitted] = future
+            self.submitted += 1
+
+    def results(self, ordered: bool) -> Iterator[Tuple[int, Result]]:
+        finished = False
+        try:
+            while self.pending or self.settled:
+                number, results = self._next(ordered)
+                self.fill()
+                yield from enumerate(results, number * self.size)
+            finished = True
+        finally:
+            self._stop(finished)
+
+    def _next(self, ordered: bool) -> Tuple[int, List[Result]]:
+        """The next chunk's results: the first in input order, or any that is done."""
+        while True:
+            if ordered:
+                number = min([*self.pending, *self.settled])
+                if number in self.settled:
+                    return number, self.settled.pop(number)
+                done = {self.pending[number]}
+                wait(done)
+            elif self.settled:
+                number = min(self.settled)
+                return number, self.settled.pop(number)
+            else:
+                done, _ = wait(self.pending.values(), return_when=FIRST_COMPLETED)
+            number = min(n for n, future in self.pending.items() if future in done)
+            future = self.pending.pop(number)
+            try:
+                return number, future.result()
+            except BrokenProcessPool:
+                self.pending[number] = future
+                self._recover()
+
+    def _recover(self) -> None:
+        """After a worker died: keeps the chunks that completed, runs every other queued chunk
+        one item per fresh process, and goes on with a fresh pool."""
+        self.pool.shutdown(wait=True, cancel_futures=True)
+        for number, future in sorted(self.pending.items()):
+            if future.done() and future.exception() is None:
+                self.settled[number] = future.result()
+            else:
+                self.settled[number] = list(_isolated(self.function, self._chunk(number), self.crashed))
+        self.pending.clear()
+        self.pool = self._new_pool()
+
+    def _stop(self, finished: bool) -> None:
+        """Shuts the pool down; when the caller stopped early (Ctrl-C, an abandoned iterator) the
+        workers are ended at once rather than waited for."""
+        if finished:
+            self.pool.shutdown(wait=True)
+            return
+        processes = list((getattr(self.pool, "_processes", None) or {}).values())
+        self.pool.shutdown(wait=False, cancel_futures=True)
+        for process in processes:
+            if process.is_alive():
+                process.terminate()
+        for process in processes:
+            process.join()
 
 
 def _run_chunk(function: Callable[[Item], Result], chunk: List[Item]) -> List[Result]:
     return [function(item) for item in chunk]
 
 
-def _in_order(function: Callable[[Item], Result], items: List[Item], workers: int,
-              crashed: Callable[[Item], Result], batch: _Batch) -> Iterator[Result]:
-    while True:
-        broken = yield from _drain(batch)
-        if broken is None:
-            return
-        # Every pending chunk failed with the pool: settle the first one item by item, where a
-        # crash can be pinned, and go on with the rest on a fresh pool.
-        head = broken * batch.size
-        yield from _isolated(function, items[head:head + batch.size], crashed)
-        items = items[head + batch.size:]
-        if not items:
-            return
-        batch = _Batch.start(function, items, workers)
-
-
-def _drain(batch: _Batch) -> Generator[Any, None, Optional[int]]:
-    """Yields the results chunk by chunk; returns the number of the chunk at which the pool
-    broke, or None when every chunk completed."""
-    try:
-        for number, future in enumerate(batch.futures):
-            try:
-                results = future.result()
-            except BrokenProcessPool:
-                return number
-            yield from results
-        return None
-    finally:
-        batch.pool.shutdown(wait=True, cancel_futures=True)
-
-
 def _isolated(function: Callable[[Item], Result], items: List[Item],
               crashed: Callable[[Item], Result]) -> Iterator[Result]:
     """Each item in a process of its own, so a crash is pinned on the item that caused it."""
     for item in items:
-        with ProcessPoolExecutor(max_workers=1, initializer=keep_freed_memory) as pool:
+        with ProcessPoolExecutor(max_workers=1, initializer=start_worker) as pool:
             future: Future[Result] = pool.submit(function, item)
             try:
                 yield future.result()

@@ -1,6 +1,8 @@
-"""Progress of a batch on standard error: tqdm's bar when it is installed, a counter otherwise.
+"""Progress of a batch on standard error: tqdm's bar when it is installed, a counter otherwise,
+and one plain line per finished file where standard error is not a terminal (a log).
 
-Both take messages through `write`, which keeps them on lines of their own above the bar.
+All take messages through `write`, which keeps them on lines of their own above the bar, and
+advance by one file whenever a file is done, whatever the order files finish in.
 """
 
 from __future__ import annotations
@@ -19,7 +21,7 @@ class Progress:
         self.enabled = enabled
         self.drawn = ""
 
-    def update(self) -> None:
+    def update(self, name: str = "") -> None:
         self.done += 1
         self._draw()
 
@@ -46,6 +48,19 @@ class Progress:
             self.drawn = ""
 
 
+class LineProgress(Progress):
+    """"scrivex: 3/10 report.pdf", a line per finished file, for logs rather than terminals."""
+
+    def __init__(self, total: int, stream: TextIO, prefix: str) -> None:
+        super().__init__(total, stream, enabled=False)
+        self.prefix = prefix
+
+    def update(self, name: str = "") -> None:
+        self.done += 1
+        self.stream.write(f"{self.prefix}{self.done}/{self.total} {name}".rstrip() + "\n")
+        self.stream.flush()
+
+
 class TqdmProgress(Progress):
     """tqdm's bar, with messages written through tqdm so the bar is redrawn below them."""
 
@@ -54,9 +69,12 @@ class TqdmProgress(Progress):
         self.bar = tqdm_class(total=total, file=stream, unit="file", disable=not enabled,
                               dynamic_ncols=True, leave=True)
 
-    def update(self) -> None:
+    def update(self, name: str = "") -> None:
+        # tqdm skips redraws within its minimum interval; a burst of quick files followed by a
+        # slow one would leave the bar showing the start of the burst for as long as it takes.
         self.done += 1
         self.bar.update(1)
+        self.bar.refresh()
 
     def write(self, message: str) -> None:
         self.bar.write(message, file=self.stream)
@@ -75,8 +93,12 @@ def _tqdm_class() -> Optional[type]:
     return tqdm
 
 
-def make_progress(total: int, stream: TextIO, enabled: bool, prefer_tqdm: bool = True) -> Progress:
-    """A progress display for `total` files on `stream`; `enabled` false shows only messages."""
+def make_progress(total: int, stream: TextIO, enabled: bool, prefer_tqdm: bool = True,
+                  lines: bool = False) -> Progress:
+    """A progress display for `total` files on `stream`; `enabled` false shows only messages,
+    `lines` a line per file instead of a bar."""
+    if enabled and lines:
+        return LineProgress(total, stream, prefix="scrivex: ")
     tqdm_class = _tqdm_class() if prefer_tqdm else None
     if tqdm_class is None:
         return Progress(total, stream, enabled)

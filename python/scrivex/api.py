@@ -2,78 +2,110 @@
 
 from __future__ import annotations
 
-import functools
 import json
-from typing import Iterable, List, Mapping, Optional, Union
+from typing import TYPE_CHECKING, Any, Iterable, Iterator, List, Mapping, Optional, Union
 
-from ._load import (check_output_format, load_document, load_result, options_json, path_text,
-                    render_json, render_path)
-from ._parallel import ordered_map
+from ._batch import batch_result, collector_paused, load_entry, load_packed
+from ._errors import scrivex_error
+from ._load import check_output_format, load_document, path_text, render_json, render_path
+from ._options import extract_options
+from ._parallel import ordered_map, worker_count
 from ._types import BatchResult, Document, OutputFormat, StrPath
+
+if TYPE_CHECKING:
+    from typing_extensions import Unpack
+
+    from ._options import Options
 
 # The error text of a file whose worker process died while loading it.
 CRASHED = "the worker process loading this file died"
 
 
-def load(path: StrPath, *, include_geometry: bool = True, include_assets: bool = True,
-         suppress_headers_footers: bool = False, password: Optional[str] = None) -> Document:
+def load(path: StrPath, **options: Unpack[Options]) -> Document:
     """Loads one file into its IR document.
 
-    `password` opens an encrypted PDF (as its user or its owner password); without it the
-    empty password is tried. Raises RuntimeError with the library's message when the file
-    cannot be loaded, a wrong or missing password included.
+    Options: include_geometry, include_assets, suppress_headers_footers, structure (all bool),
+    pages ("1,3-5,-1" or page numbers, of a PDF) and password (of an encrypted PDF). Raises a
+    ScrivexError subclass, with the path in its message, when the file cannot be loaded.
 
     >>> doc = load("samples/sample.txt", include_geometry=False)
     >>> doc["metadata"]["format"]
     'text'
     """
-    options = options_json(include_geometry=include_geometry, include_assets=include_assets,
-                           suppress_headers_footers=suppress_headers_footers, password=password)
-    return load_document(path_text(path), options)
+    path_string = path_text(path)
+    try:
+        with collector_paused():
+            return load_document(path_string, extract_options(**options))
+    except RuntimeError as error:
+        raise scrivex_error(str(error), path_string) from None
 
 
-def render(path_or_document: Union[StrPath, Mapping[str, object]],
-           to: OutputFormat = "markdown") -> str:
+def render(path_or_document: Union[StrPath, Mapping[str, object]], to: OutputFormat = "markdown",
+           **options: Unpack[Options]) -> str:
     """A document written as "markdown", "latex", "text" (plain) or "json" (indented IR JSON).
 
-    A str or os.PathLike is a path, loaded with the default options; a mapping is an IR
-    document such as `load` returns. Raises ValueError for another `to`, RuntimeError when
-    the file cannot be loaded or the mapping is not a valid document.
+    A str or os.PathLike is a path, loaded with `options` (those of `load`); a mapping is an
+    IR document such as `load` returns, and takes no options. Raises ValueError for another
+    `to`, a ScrivexError when the file cannot be loaded, RuntimeError when the mapping is not
+    a valid document.
     """
     check_output_format(to)
-    if not isinstance(path_or_document, Mapping):
-        return render_path(path_text(path_or_document), None, to)
-    return render_json(json.dumps(path_or_document, ensure_ascii=False), to)
+    if isinstance(path_or_document, Mapping):
+        if options:
+            raise TypeError("options apply to a path, not to a loaded document")
+        return render_json(json.dumps(path_or_document, ensure_ascii=False), to)
+    return _render_path(path_text(path_or_document), extract_options(**options), to)
 
 
-def text(path: StrPath) -> str:
+def text(path: StrPath, **options: Unpack[Options]) -> str:
     """The plain text of a file: each block's text, a blank line between blocks and a line
-    holding a form feed ("\\f") between pages. Raises RuntimeError when it cannot be loaded.
+    holding a form feed ("\\f") between pages. Raises a ScrivexError when it cannot be loaded.
 
     >>> text("samples/sample.txt").startswith("Scrivex sample")
     True
     """
-    return render_path(path_text(path), None, "text")
+    return _render_path(path_text(path), extract_options(**options), "text")
 
 
-def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None, include_geometry: bool = True,
-              include_assets: bool = True, suppress_headers_footers: bool = False) -> List[BatchResult]:
-    """Loads every path in worker processes; one result per path, in input order.
+def iter_load(paths: Iterable[StrPath], *, jobs: Optional[int] = None,
+              **options: Unpack[Options]) -> Iterator[BatchResult]:
+    """Loads every path in worker processes and yields one result per path, in input order.
 
-    A file that fails gives {"path", "ok": False, "document": None, "error"} and does not stop
-    the others, like `load_many_json`. `jobs` is the number of processes (default: one per
-    CPU; 1 loads in this process). Where processes are spawned rather than forked, call this
-    under `if __name__ == "__main__":`.
+    A result is {"path", "ok": True, "document", "error": None} or {"path", "ok": False,
+    "document": None, "error": the library's message}: a file that fails never stops the
+    others. Only a few documents wait in memory at a time, however many paths there are, so
+    a corpus can be streamed. `jobs` is the number of processes (default: one per CPU; 1
+    loads in this process); `options` are those of `load`. Where processes are spawned
+    rather than forked, call this under `if __name__ == "__main__":`.
     """
     if isinstance(paths, (str, bytes)):
         raise TypeError("paths must be a collection of paths, not a single path")
     texts = [path_text(path) for path in paths]
-    options = options_json(include_geometry=include_geometry, include_assets=include_assets,
-                           suppress_headers_footers=suppress_headers_footers)
-    task = functools.partial(load_result, options=options)
-    return list(ordered_map(task, texts, jobs, crashed_result))
+    options_text = extract_options(**options)
+    if worker_count(jobs, len(texts)) == 1:
+        return (load_entry(text, options_text) for text in texts)
+    packed = ordered_map(load_packed, [(text, options_text) for text in texts], jobs, _crashed_packed,
+                         chunked=False)
+    return (batch_result(item) for item in packed)
+
+
+def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None,
+              **options: Unpack[Options]) -> List[BatchResult]:
+    """`iter_load` as a list: every document at once, so mind the memory on large batches."""
+    return list(iter_load(paths, jobs=jobs, **options))
 
 
 def crashed_result(path: str) -> BatchResult:
     """The batch entry of a path whose worker process died."""
     return {"path": path, "ok": False, "document": None, "error": CRASHED}
+
+
+def _crashed_packed(item: Any) -> Any:
+    return (item[0], None, CRASHED)
+
+
+def _render_path(path: str, options: str, to: str) -> str:
+    try:
+        return render_path(path, options, to)
+    except RuntimeError as error:
+        raise scrivex_error(str(error), path) from None

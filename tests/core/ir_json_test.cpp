@@ -848,6 +848,11 @@ TEST(IrJsonOptions, ReadsKeysWithDefaults) {
   EXPECT_TRUE(defaults.value().include_assets);
   EXPECT_FALSE(defaults.value().max_parallelism.has_value());
   EXPECT_FALSE(defaults.value().suppress_headers_footers);
+  EXPECT_FALSE(defaults.value().pages.has_value());
+
+  auto pages = read_extract_options(R"({"pages": "2-,-1"})");
+  ASSERT_TRUE(pages.ok());
+  EXPECT_EQ(pages.value().pages, (PageRanges{{2, std::nullopt}, {-1, -1}}));
 
   auto all = read_extract_options(R"({"password": "pw", "include_geometry": false, "include_assets": false,)"
                                   R"( "max_parallelism": 4, "suppress_headers_footers": true, "other": [1]})");
@@ -872,6 +877,9 @@ TEST(IrJsonOptions, ReadsKeysWithDefaults) {
       {R"({"include_assets": true, "include_assets": false})",
        "duplicate field `include_assets` at line 1 column 41"},
       {"null", "invalid type: null, expected struct ExtractOptions at line 1 column 4"},
+      {R"({"pages": "1-x"})",
+       "invalid page list `1-x`, expected page numbers and ranges such as `1,3-5,-1` at line 1 column 15"},
+      {R"({"pages": [1]})", "invalid type: sequence, expected a string at line 1 column 13"},
       {"{", "EOF while parsing an object at line 1 column 1"},
   };
   for (const Case& c : refused) {

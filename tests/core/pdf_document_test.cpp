@@ -164,6 +164,35 @@ TEST(PdfDocument, InheritedEntriesAndPageOrder) {
   EXPECT_EQ(document.pages[0].rotation, 0);
 }
 
+TEST(PdfDocument, SelectedPagesKeepTheirNumbersAndAloneAreCounted) {
+  PdfWriter writer;
+  writer.object(1, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 /MediaBox [0 0 300 300] >>")
+      .object(2, "<< /Font << /F1 3 0 R >> >>")
+      .object(3, "<< /Type /Font /BaseFont /Helvetica >>");
+  for (std::uint32_t page = 1; page <= 3; ++page) {
+    writer.object(9 + page, "<< /Type /Page /Parent 1 0 R /Resources 2 0 R /Contents " +
+                                std::to_string(19 + page) + " 0 R >>");
+    writer.stream(19 + page, "", "BT /F1 10 Tf 20 20 Td (Page" + std::to_string(page) + ") Tj ET");
+  }
+  const std::vector<std::uint8_t> bytes = [&] {
+    const std::string data = writer.build();
+    return std::vector<std::uint8_t>(data.begin(), data.end());
+  }();
+  auto document = extract_pdf(bytes, source::Source{}, "pdf-native", 1, {.pages = ir::parse_page_ranges("-1,1")});
+  ASSERT_TRUE(document.ok());
+  ASSERT_EQ(document.value().pages.size(), 2u);
+  EXPECT_EQ(document.value().pages[0].number, 1u);
+  EXPECT_EQ(text_of(document.value().pages[0]), "Page1|");
+  EXPECT_EQ(document.value().pages[1].number, 3u);
+  EXPECT_EQ(text_of(document.value().pages[1]), "Page3|");
+  EXPECT_EQ(document.value().metadata.block_count, 2u);
+  EXPECT_EQ(document.value().metadata.word_count, 2u);
+
+  auto none = extract_pdf(bytes, source::Source{}, "pdf-native", 1, {.pages = ir::parse_page_ranges("7")});
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none.value().pages.empty());
+}
+
 TEST(PdfDocument, ParentCyclesAreBounded) {
   const std::string data = PdfWriter()
                                .object(1, "<< /Type /Pages /Parent 1 0 R /MediaBox [0 0 10 20] >>")

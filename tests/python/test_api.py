@@ -1,8 +1,10 @@
-"""The friendly API of the scrivex package: load, render, load_many and its worker processes."""
+"""The friendly API of the scrivex package: load, render, iter_load, load_many and its worker
+processes, the exceptions and the IR types."""
 
 import json
 import os
 import resource
+import time
 from pathlib import Path
 
 import pytest
@@ -10,7 +12,11 @@ import pytest
 import _scrivex
 import _scrivex_native
 import scrivex
-from scrivex._parallel import keep_freed_memory, ordered_map
+from scrivex._errors import scrivex_error
+from scrivex._parallel import WINDOW_PER_WORKER, keep_freed_memory, ordered_map, parallel_map
+
+CHECKOUT = Path(__file__).resolve().parents[2]
+TWO_PAGES = CHECKOUT / "tests" / "core" / "data" / "pdf" / "ghostscript_two_pages.pdf"
 
 TEXT = "Title\n\nFirst paragraph\nwrapped.\n\nSecond.\n"
 
@@ -49,36 +55,112 @@ DEFAULT_OPTIONS = {"include_geometry": True, "include_assets": True, "suppress_h
                    "structure": True}
 
 
-@pytest.mark.parametrize("keyword, value", [
-    ("include_geometry", False),
-    ("include_assets", False),
-    ("suppress_headers_footers", True),
+@pytest.mark.parametrize("keyword, value, sent", [
+    ("include_geometry", False, False),
+    ("include_assets", False, False),
+    ("suppress_headers_footers", True, True),
+    ("structure", False, False),
+    ("pages", "1, 3-5,-1", "1, 3-5,-1"),
+    ("pages", [2, -1], "2,-1"),
+    ("password", "pässword", "pässword"),
 ])
-def test_load_passes_each_option_to_the_library(monkeypatch, text_file, keyword, value):
+def test_load_passes_each_option_to_the_library(monkeypatch, text_file, keyword, value, sent):
     seen = []
 
     def spy(path, options_json=None):
         seen.append(json.loads(options_json))
         return original(path, options_json)
 
+    def spy_render(path, to, options_json=None):
+        seen.append(json.loads(options_json))
+        return original_render(path, to, options_json)
+
     original = _scrivex_native.load
+    original_render = _scrivex_native.render
     monkeypatch.setattr(_scrivex_native, "load", spy)
+    monkeypatch.setattr(_scrivex_native, "render", spy_render)
     document = scrivex.load(text_file, **{keyword: value})
-    assert seen == [{**DEFAULT_OPTIONS, keyword: value}]
+    assert seen == [{**DEFAULT_OPTIONS, keyword: sent}]
     assert document == json.loads(_scrivex.load_path_json_with_options(str(text_file), json.dumps(seen[0])))
+    # the same options reach the library from render, iter_load and load_many
+    scrivex.render(text_file, to="markdown", **{keyword: value})
+    list(scrivex.iter_load([text_file], jobs=1, **{keyword: value}))
+    assert seen[1:] == [seen[0]] * 2
+
+
+def test_pages_of_a_pdf_keep_their_numbers():
+    document = scrivex.load(TWO_PAGES, pages="-1")
+    assert [page["number"] for page in document["pages"]] == [2]
+    assert document["pages"][0] == scrivex.load(TWO_PAGES)["pages"][1]
+    assert scrivex.load(TWO_PAGES, pages=[2, 1])["pages"] == scrivex.load(TWO_PAGES)["pages"]
+
+
+@pytest.mark.parametrize("options, error", [
+    ({"include_geometry": "no"}, TypeError),
+    ({"password": 1}, TypeError),
+    ({"pages": [1.0]}, TypeError),
+    ({"pages": "0"}, ValueError),
+    ({"pages": "1-2-3"}, ValueError),
+    ({"pages": ""}, ValueError),
+    ({"colour": True}, TypeError),
+])
+def test_bad_options_are_refused_before_loading(text_file, options, error):
+    with pytest.raises(error):
+        scrivex.load(text_file, **options)
 
 
 def test_load_failures(tmp_path):
-    with pytest.raises(RuntimeError, match="^I/O error: "):
-        scrivex.load(tmp_path / "missing.txt")
-    with pytest.raises(RuntimeError, match="^unsupported or unknown document format for path: "):
-        scrivex.load("notes.xyz")
     with pytest.raises(TypeError):
         scrivex.load(b"a.txt")
-    with pytest.raises(TypeError, match="include_geometry"):
-        scrivex.load("a.txt", include_geometry="no")
     with pytest.raises(TypeError):
         scrivex.load("a.txt", False)  # the options are keyword-only
+
+
+# --- Exceptions -----------------------------------------------------------------------------
+
+
+def test_each_failure_raises_its_class_with_the_path(tmp_path):
+    corrupt = tmp_path / "broken.pdf"
+    corrupt.write_bytes(b"not a PDF at all")
+    folder = tmp_path / "folder.txt"
+    folder.mkdir()
+    cases = [
+        (tmp_path / "missing.txt", scrivex.DocumentNotFound, "I/O error: No such file or directory (os error 2)"),
+        (folder, scrivex.UnreadableDocument, "I/O error: not a regular file"),
+        (tmp_path / "notes.xyz", scrivex.UnsupportedFormat, "unsupported or unknown document format"),
+        (tmp_path / "old.doc", scrivex.UnsupportedFormat, "word extraction is planned"),
+        (corrupt, scrivex.CorruptDocument, "PDF error: missing %PDF header"),
+    ]
+    for path, kind, message in cases:
+        with pytest.raises(kind) as caught:
+            scrivex.load(path)
+        assert isinstance(caught.value, RuntimeError)
+        assert caught.value.path == str(path)
+        assert caught.value.message.startswith(message)
+        assert str(path) in str(caught.value)
+    with pytest.raises(FileNotFoundError) as caught:
+        scrivex.render(tmp_path / "missing.txt")
+    assert (caught.value.errno, caught.value.filename) == (2, str(tmp_path / "missing.txt"))
+    with pytest.raises(OSError):
+        scrivex.load(folder)
+
+
+@pytest.mark.parametrize("message, kind", [
+    ("PDF error: document is encrypted and the password is missing or wrong", scrivex.PasswordError),
+    ("PDF error: no page objects found", scrivex.CorruptDocument),
+    ("image error: unsupported or malformed image header", scrivex.CorruptDocument),
+    ("archive error: truncated tar header", scrivex.CorruptDocument),
+    ("JSON error: EOF while parsing a value at line 1 column 0", scrivex.CorruptDocument),
+    ("I/O error: stream did not contain valid UTF-8", scrivex.CorruptDocument),
+    ("I/O error: Permission denied (os error 13)", scrivex.UnreadableDocument),
+    ("I/O error: invalid gzip header", scrivex.CorruptDocument),
+    ("excel extraction is planned but not implemented yet", scrivex.UnsupportedFormat),
+    ("something new", scrivex.ScrivexError),
+])
+def test_library_messages_map_to_their_class(message, kind):
+    error = scrivex_error(message, "in/x.pdf")
+    assert type(error) is kind
+    assert str(error) == f"in/x.pdf: {message}"
 
 
 # --- render ---------------------------------------------------------------------------------
@@ -110,7 +192,9 @@ def test_render_failures(text_file):
         scrivex.render(text_file, to="html")
     with pytest.raises(RuntimeError, match="metadata"):
         scrivex.render({}, to="json")
-    with pytest.raises(RuntimeError, match="^I/O error: "):
+    with pytest.raises(TypeError):
+        scrivex.render(scrivex.load(text_file), to="json", pages="1")
+    with pytest.raises(scrivex.DocumentNotFound, match="missing.txt: I/O error: "):
         scrivex.render(Path(text_file).with_name("missing.txt"))
 
 
@@ -153,6 +237,43 @@ def test_load_many_edges(text_file):
             scrivex.load_many([text_file], jobs=jobs)
 
 
+def test_iter_load_streams_results_in_input_order(batch):
+    paths = [path for path, _ in batch]
+    results = scrivex.iter_load(paths, jobs=2)
+    assert not isinstance(results, list)
+    assert list(results) == json.loads(_scrivex.load_many_json(paths))
+
+
+def record_start(item):
+    """Notes in a shared file that the item started, and gives the item back."""
+    log, value = item
+    with open(log, "a", encoding="utf-8") as stream:
+        stream.write(f"{value}\n")
+    return value
+
+
+def test_results_not_taken_never_pile_up(tmp_path):
+    log = tmp_path / "started"
+    log.touch()
+    results = ordered_map(record_start, [(str(log), n) for n in range(40)], 2, crashed=str, chunked=False)
+    assert next(results) == 0
+    time.sleep(1)  # long enough for all 40 to run, were they all queued
+    assert len(log.read_text().splitlines()) <= 2 * WINDOW_PER_WORKER + 1
+    assert list(results) == list(range(1, 40))
+
+
+def slow_first(item):
+    if item == 0:
+        time.sleep(1)
+    return item
+
+
+def test_unordered_results_come_as_they_finish():
+    pairs = list(parallel_map(slow_first, range(6), 2, crashed=str, ordered=False, chunked=False))
+    assert sorted(pairs) == [(n, n) for n in range(6)]
+    assert pairs[-1] == (0, 0)
+
+
 # --- Worker processes that die --------------------------------------------------------------
 
 
@@ -171,10 +292,15 @@ CRASH_CASES = [
 ]
 
 
+@pytest.mark.parametrize("ordered", [True, False], ids=["ordered", "as-finished"])
 @pytest.mark.parametrize("items, jobs", CRASH_CASES, ids=["single", "chunked", "all-crash-first"])
-def test_a_dying_worker_fails_only_its_own_item(items, jobs):
-    results = list(ordered_map(exit_on_poison, items, jobs, crashed=lambda item: f"crashed:{item}"))
-    assert results == [f"crashed:{item}" if item == "poison" else item.upper() for item in items]
+def test_a_dying_worker_fails_only_its_own_item(items, jobs, ordered):
+    pairs = list(parallel_map(exit_on_poison, items, jobs, crashed=lambda item: f"crashed:{item}",
+                              ordered=ordered))
+    if ordered:
+        assert [index for index, _ in pairs] == list(range(len(items)))
+    assert sorted(pairs) == [(index, f"crashed:{item}" if item == "poison" else item.upper())
+                             for index, item in enumerate(items)]
 
 
 def second_block_faults(size):
@@ -196,3 +322,34 @@ def test_workers_reuse_the_memory_they_free():
     if None in faults:
         pytest.skip("the allocator is not glibc's")
     assert all(count < 1024 for count in faults), faults
+
+
+# --- Types and schema -----------------------------------------------------------------------
+
+# Each TypedDict of the package and the schema record it stands for.
+RECORDS = [
+    ("Document", None), ("Metadata", "metadata"), ("Page", "page"), ("TextBlock", "text_block"),
+    ("TableBlock", "table_block"), ("FigureBlock", "figure_block"), ("Line", "line"), ("Span", "span"),
+    ("BBox", "bbox"), ("TableCell", "table_cell"), ("ImageObject", "image_object"), ("Asset", "asset"),
+    ("DocumentWarning", "warning"), ("SourceAnchor", "source_anchor"), ("Confidence", "confidence"),
+    ("Provenance", "provenance"), ("LoadedResult", "batch_result"), ("FailedResult", "batch_result"),
+]
+
+
+@pytest.mark.parametrize("name, record", RECORDS, ids=[name for name, _ in RECORDS])
+def test_typed_dicts_follow_the_schema(name, record):
+    from scrivex import _types
+
+    schema = scrivex.schema()
+    definition = schema if record is None else schema["$defs"][record]
+    typed = getattr(_types, name)
+    assert list(typed.__annotations__) == list(definition["properties"])  # same keys, same order
+    assert typed.__required_keys__ == set(definition["required"])
+
+
+def test_block_union_and_schema_file():
+    from typing import get_args
+
+    assert {typed.__name__ for typed in get_args(scrivex.Block)} == {"TextBlock", "TableBlock", "FigureBlock"}
+    assert {typed.__name__ for typed in get_args(scrivex.BatchResult)} == {"LoadedResult", "FailedResult"}
+    assert scrivex.schema() == json.loads((CHECKOUT / "schema" / "ir.schema.json").read_text(encoding="utf-8"))

@@ -59,3 +59,25 @@ def test_load_bag_arguments():
         scrivex.dask.load_bag("a.txt")
     with pytest.raises(TypeError):
         scrivex.dask.load_bag(["a.txt"], include_assets=None)
+
+
+def save_beside(result, out):
+    """The README's pattern: the document is written where it was loaded; a summary comes back."""
+    if not result["ok"]:
+        return {"path": result["path"], "error": result["error"], "pid": os.getpid()}
+    target = os.path.join(out, os.path.basename(result["path"]) + ".json")
+    with open(target, "w", encoding="utf-8") as stream:
+        json.dump(result["document"], stream)
+    return {"path": result["path"], "error": None, "pid": os.getpid()}
+
+
+def test_outputs_written_on_the_workers_in_one_compute(client, paths, tmp_path):
+    out = tmp_path / "out"
+    out.mkdir()
+    summary = scrivex.dask.load_bag(paths, include_geometry=False).map(save_beside, out=str(out)).compute()
+    assert [entry["path"] for entry in summary] == paths
+    assert {entry["pid"] for entry in summary} <= set(client.run(os.getpid).values())
+    written = sorted(path.name for path in out.iterdir())
+    assert written == sorted(os.path.basename(entry["path"]) + ".json" for entry in summary if not entry["error"])
+    first = json.loads((out / written[0]).read_text(encoding="utf-8"))
+    assert first == scrivex.load(os.path.join(os.path.dirname(paths[0]), written[0][:-5]), include_geometry=False)

@@ -69,7 +69,10 @@ def test_package_reexports_the_module():
     assert scrivex.__version__ == VERSION
     for name in FUNCTION_NAMES:
         assert getattr(scrivex, name) is getattr(_scrivex, name)
-    friendly = ["load", "render", "text", "load_many", "Document", "BatchResult", "OutputFormat"]
+    friendly = ["load", "render", "text", "iter_load", "load_many", "schema", "ScrivexError", "DocumentNotFound",
+                "UnreadableDocument", "UnsupportedFormat", "PasswordError", "CorruptDocument", "Options",
+                "Document", "Metadata", "Page", "Block", "TextBlock", "TableBlock", "FigureBlock", "BBox",
+                "DocumentWarning", "BatchResult", "LoadedResult", "FailedResult", "OutputFormat"]
     assert sorted(scrivex.__all__) == sorted(["__version__", *FUNCTION_NAMES, *friendly])
 
 
