@@ -8,4 +8,4 @@ venv=${1:-.venv}
 scripts/setup.sh
 [[ -x "$venv/bin/python" ]] || /usr/bin/python3 -m venv --system-site-packages "$venv"
 SCRIVEX_BUILD_DIR=${SCRIVEX_BUILD_DIR:-$PWD/build/pip} \
-  "$venv/bin/python" -m pip install --no-build-isolation --no-index --quiet .
+  "$venv/bin/python" -m pip install -v --no-build-isolation --no-index .
