@@ -122,8 +122,9 @@ class Writer {
 
   std::string& out_;
   bool indented_;
-  // One entry per open container: whether it has an element yet.
-  std::vector<bool> has_element_;
+  // One entry per open container: whether it has an element yet. Bytes, not
+  // std::vector<bool>, whose bit arithmetic every key and value paid for.
+  std::vector<unsigned char> has_element_;
   bool after_key_ = false;
 };
 
