@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   auto document = scrivex_core::pdf::extract_pdf(bytes, source, "pdf-native", kSingleThread);
   if (!document.ok() && document.error().payload().starts_with("document is encrypted")) {
-    (void)scrivex_core::pdf::extract_pdf(bytes, source, "pdf-native", kSingleThread, {.password = "user"});
+    (void)scrivex_core::pdf::extract_pdf(bytes, source, "pdf-native", kSingleThread,
+                                         scrivex_core::pdf::PdfLoadOptions{"user", std::nullopt});
   }
   return 0;
 }

@@ -178,7 +178,8 @@ TEST(PdfDocument, SelectedPagesKeepTheirNumbersAndAloneAreCounted) {
     const std::string data = writer.build();
     return std::vector<std::uint8_t>(data.begin(), data.end());
   }();
-  auto document = extract_pdf(bytes, source::Source{}, "pdf-native", 1, {.pages = ir::parse_page_ranges("-1,1")});
+  auto document =
+      extract_pdf(bytes, source::Source{}, "pdf-native", 1, PdfLoadOptions{std::nullopt, ir::parse_page_ranges("-1,1")});
   ASSERT_TRUE(document.ok());
   ASSERT_EQ(document.value().pages.size(), 2u);
   EXPECT_EQ(document.value().pages[0].number, 1u);
@@ -188,7 +189,8 @@ TEST(PdfDocument, SelectedPagesKeepTheirNumbersAndAloneAreCounted) {
   EXPECT_EQ(document.value().metadata.block_count, 2u);
   EXPECT_EQ(document.value().metadata.word_count, 2u);
 
-  auto none = extract_pdf(bytes, source::Source{}, "pdf-native", 1, {.pages = ir::parse_page_ranges("7")});
+  auto none =
+      extract_pdf(bytes, source::Source{}, "pdf-native", 1, PdfLoadOptions{std::nullopt, ir::parse_page_ranges("7")});
   ASSERT_TRUE(none.ok());
   EXPECT_TRUE(none.value().pages.empty());
 }

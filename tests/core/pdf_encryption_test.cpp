@@ -30,7 +30,7 @@ std::string read_file(const std::string& path) {
 
 Result<ir::Document> extract(std::string_view bytes, const std::optional<std::string>& password) {
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  return extract_pdf(data, source::Source{}, "pdf-native", 1, {.password = password});
+  return extract_pdf(data, source::Source{}, "pdf-native", 1, PdfLoadOptions{password, std::nullopt});
 }
 
 // The text of every text block, page by page.

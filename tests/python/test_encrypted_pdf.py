@@ -102,7 +102,7 @@ def test_password_reaches_the_reader_through_scrivex_load(encrypted, originals):
 
 
 def test_password_must_be_text():
-    with pytest.raises(TypeError, match="password must be str"):
+    with pytest.raises(TypeError, match="password must be a str"):
         scrivex.load(ORIGINALS["sample"], password=b"user")
 
 
