@@ -1,7 +1,9 @@
 // The _scrivex_native extension module: documents straight from the core's
 // model, with no JSON text between. `load` gives the dict (lists, str, int,
 // float, bool, None) that json.loads gives for load_path_json_with_options,
-// key order included; `render` gives Markdown, LaTeX or plain text of a path;
+// key order included; `render` gives Markdown, LaTeX or plain text of a path,
+// and `render_notes` the same with the document's outline (metadata and
+// warnings);
 // `render_document` the same of an IR JSON text.
 //
 // Loading and rendering run with the interpreter lock released; the Python
@@ -106,6 +108,61 @@ PyObject* render(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return rendered_str(std::move(*result));
 }
 
+// The document without its content: metadata, and each page's and the
+// document's warnings, what a caller reports beside a rendering.
+scrivex_core::ir::Document outline_of(scrivex_core::ir::Document&& document) {
+  for (scrivex_core::ir::Page& page : document.pages) {
+    page.blocks.clear();
+    page.images.clear();
+    page.assets.clear();
+  }
+  document.assets.clear();
+  return std::move(document);
+}
+
+// render_notes(path, to, options_json=None): (the rendering of `render`, the
+// document's outline as a dict) from one load, for callers that report the
+// warnings and counts of what they render.
+PyObject* render_notes(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  const char* const function = "render_notes";
+  const std::array<Parameter, 3> parameters{{{"path", true}, {"to", true}, {"options_json", false}}};
+  std::array<PyObject*, 3> bound{};
+  std::string_view path;
+  std::string_view to;
+  std::optional<std::string_view> options_json;
+  if (!bind_arguments(function, parameters, args, nargs, kwnames, bound) ||
+      !str_argument(function, "path", bound[0], path) || !str_argument(function, "to", bound[1], to) ||
+      !optional_str_argument(function, "options_json", bound[2], options_json)) {
+    return nullptr;
+  }
+  const std::optional<TextForm> form = text_form(to);
+  if (!form) return nullptr;
+  std::optional<ApiResult> result;
+  std::optional<scrivex_core::ir::Document> outline;
+  {
+    const WithoutInterpreterLock unlocked;
+    auto document = scrivex_core::load_path_document(path, options_json);
+    if (document.ok()) {
+      scrivex_core::ir::Document loaded = std::move(document).value();
+      result.emplace(scrivex_core::render_document(loaded, *form));
+      outline.emplace(outline_of(std::move(loaded)));
+    } else {
+      result.emplace(std::move(document).error());
+    }
+  }
+  PyObject* text = rendered_str(std::move(*result));
+  if (text == nullptr) return nullptr;
+  PyObject* objects = document_objects(std::move(*outline));
+  if (objects == nullptr) {
+    Py_DECREF(text);
+    return nullptr;
+  }
+  PyObject* pair = PyTuple_Pack(2, text, objects);
+  Py_DECREF(text);
+  Py_DECREF(objects);
+  return pair;
+}
+
 PyObject* render_document(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   const char* const function = "render_document";
   const std::array<Parameter, 2> parameters{{{"document_json", true}, {"to", true}}};
@@ -130,6 +187,8 @@ PyObject* render_document(PyObject* const* args, Py_ssize_t nargs, PyObject* kwn
 PyMethodDef kFunctions[] = {
     {"load", entry_point<load>(), kCallFlags, "load(path, options_json=None)\n--\n\n"},
     {"render", entry_point<render>(), kCallFlags, "render(path, to, options_json=None)\n--\n\n"},
+    {"render_notes", entry_point<render_notes>(), kCallFlags,
+     "render_notes(path, to, options_json=None)\n--\n\n"},
     {"render_document", entry_point<render_document>(), kCallFlags,
      "render_document(document_json, to)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},

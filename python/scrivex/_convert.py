@@ -13,6 +13,7 @@ from pathlib import Path
 from typing import Any, Dict, List, NamedTuple, Optional, Tuple
 
 import _scrivex
+import _scrivex_native
 
 from . import _atomic
 from ._load import load_json, load_rendered, render_json
@@ -58,6 +59,13 @@ def produce(path: str, request: Request, display: Optional[str] = None) -> Produ
     if not (request.notes or request.strict):
         rendered = load_rendered(path, request.options, request.to)
         return Produced(rendered.text, Outcome(display, rendered.error))
+    if request.to != "json":
+        # One load gives the rendering and the outline the notes are read from.
+        try:
+            text, outline = _scrivex_native.render_notes(path, request.to, request.options)
+        except RuntimeError as error:
+            return Produced(None, Outcome(display, str(error)))
+        return _judged(text, outline_notes(outline), request, display)
     try:
         document_json = load_json(path, request.options)
     except RuntimeError as error:
@@ -82,6 +90,16 @@ def _produce_as(path: str, request: Request, display: str) -> Produced:
 
 def _finish(document_json: str, request: Request, display: str) -> Produced:
     warnings, words = document_notes(document_json)
+    if request.strict and strict_failure(warnings, words) is not None:
+        return _judged(None, (warnings, words), request, display)
+    text = document_json if request.to == "json" else render_json(document_json, request.to)
+    return _judged(text, (warnings, words), request, display)
+
+
+def _judged(text: Optional[str], found: Tuple[List[Dict[str, Any]], int], request: Request,
+            display: str) -> Produced:
+    """The output with the notes of its warnings and word count, or the strict failure."""
+    warnings, words = found
     notes = [note_text(warning) for warning in warnings] if request.notes else []
     if words == 0 and request.notes:
         notes.append(NO_TEXT)
@@ -89,8 +107,17 @@ def _finish(document_json: str, request: Request, display: str) -> Produced:
         reason = strict_failure(warnings, words)
         if reason is not None:
             return Produced(None, Outcome(display, reason, tuple(notes)))
-    text = document_json if request.to == "json" else render_json(document_json, request.to)
     return Produced(text, Outcome(display, None, tuple(notes)))
+
+
+def outline_notes(outline: Dict[str, Any]) -> Tuple[List[Dict[str, Any]], int]:
+    """The warnings (each page's in page order, then the document's own) and the word count of
+    a document's outline, as document_notes reads them from its JSON."""
+    warnings: List[Dict[str, Any]] = []
+    for page in outline.get("pages", []):
+        warnings.extend(page.get("warnings", []))
+    warnings.extend(outline.get("warnings", []))
+    return warnings, int(outline["metadata"]["word_count"])
 
 
 def document_notes(document_json: str) -> Tuple[List[Dict[str, Any]], int]:

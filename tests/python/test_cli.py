@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 import _scrivex
+import _scrivex_native
 from scrivex import cli
 from scrivex._atomic import temporary_name, write_atomically
 from scrivex._progress import make_progress
@@ -261,11 +262,14 @@ def test_document_warnings_are_shown_per_file(monkeypatch, capsys, files):
                                          "source_anchor": {"page_number": 1, "extraction_method": "ocr_fallback"}}]
     monkeypatch.setattr(_scrivex, "load_path_json_with_options",
                         lambda path, options=None: _scrivex.document_to_json(json.dumps(document)))
-    assert cli.main([str(files["a"]), "--to", "markdown"]) == 0
-    assert capsys.readouterr().err.splitlines() == [
-        f"scrivex: {files['a']}: info: ocr.fallback: read by OCR (page 1)",
-        f"scrivex: {files['a']}: warning: pdf.stream_decode: bad stream",
-    ]
+    monkeypatch.setattr(_scrivex_native, "render_notes",
+                        lambda path, to, options=None: (_scrivex.document_to_markdown(json.dumps(document)), document))
+    for to in ("markdown", "json"):
+        assert cli.main([str(files["a"]), "--to", to]) == 0
+        assert capsys.readouterr().err.splitlines() == [
+            f"scrivex: {files['a']}: info: ocr.fallback: read by OCR (page 1)",
+            f"scrivex: {files['a']}: warning: pdf.stream_decode: bad stream",
+        ], to
     assert cli.main([str(files["a"]), "--strict"]) == 1
     assert capsys.readouterr().err.splitlines()[-1] == f"scrivex: {files['a']}: 1 warning (--strict)"
 

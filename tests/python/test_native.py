@@ -15,6 +15,7 @@ import pytest
 import _scrivex
 import _scrivex_native
 import scrivex
+from scrivex._convert import document_notes, outline_notes
 from test_output_stability import fixture_paths
 
 CHECKOUT = Path(__file__).resolve().parents[2]
@@ -62,6 +63,13 @@ def direct_and_json_route(path, options):
     for to, renderer in JSON_RENDERERS.items():
         direct = outcome(_scrivex_native.render, path, to, options)
         pairs.append((direct, outcome(renderer, route[1]) if route[0] == "ok" else route))
+        # The rendering with the outline the command line reads its notes from.
+        noted = outcome(_scrivex_native.render_notes, path, to, options)
+        if noted[0] == "ok":
+            text, outline = noted[1]
+            noted = ("ok", (text, outline_notes(outline)))
+        expected = ("ok", (direct[1], document_notes(route[1]))) if route[0] == "ok" else route
+        pairs.append((noted, expected))
     return pairs
 
 
