@@ -59,6 +59,22 @@ PyObject* rendered_str(ApiResult result) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
 }
 
+// The (path, to, options_json=None) arguments of render and render_notes:
+// the text form, or nothing with a Python error set.
+std::optional<TextForm> path_form_arguments(const char* function, PyObject* const* args, Py_ssize_t nargs,
+                                            PyObject* kwnames, std::string_view& path,
+                                            std::optional<std::string_view>& options_json) {
+  const std::array<Parameter, 3> parameters{{{"path", true}, {"to", true}, {"options_json", false}}};
+  std::array<PyObject*, 3> bound{};
+  std::string_view to;
+  if (!bind_arguments(function, parameters, args, nargs, kwnames, bound) ||
+      !str_argument(function, "path", bound[0], path) || !str_argument(function, "to", bound[1], to) ||
+      !optional_str_argument(function, "options_json", bound[2], options_json)) {
+    return std::nullopt;
+  }
+  return text_form(to);
+}
+
 PyObject* load(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   const char* const function = "load";
   const std::array<Parameter, 2> parameters{{{"path", true}, {"options_json", false}}};
@@ -80,18 +96,9 @@ PyObject* load(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
 }
 
 PyObject* render(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  const char* const function = "render";
-  const std::array<Parameter, 3> parameters{{{"path", true}, {"to", true}, {"options_json", false}}};
-  std::array<PyObject*, 3> bound{};
   std::string_view path;
-  std::string_view to;
   std::optional<std::string_view> options_json;
-  if (!bind_arguments(function, parameters, args, nargs, kwnames, bound) ||
-      !str_argument(function, "path", bound[0], path) || !str_argument(function, "to", bound[1], to) ||
-      !optional_str_argument(function, "options_json", bound[2], options_json)) {
-    return nullptr;
-  }
-  const std::optional<TextForm> form = text_form(to);
+  const std::optional<TextForm> form = path_form_arguments("render", args, nargs, kwnames, path, options_json);
   if (!form) return nullptr;
   std::optional<ApiResult> result;
   {
@@ -124,18 +131,9 @@ scrivex_core::ir::Document outline_of(scrivex_core::ir::Document&& document) {
 // document's outline as a dict) from one load, for callers that report the
 // warnings and counts of what they render.
 PyObject* render_notes(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  const char* const function = "render_notes";
-  const std::array<Parameter, 3> parameters{{{"path", true}, {"to", true}, {"options_json", false}}};
-  std::array<PyObject*, 3> bound{};
   std::string_view path;
-  std::string_view to;
   std::optional<std::string_view> options_json;
-  if (!bind_arguments(function, parameters, args, nargs, kwnames, bound) ||
-      !str_argument(function, "path", bound[0], path) || !str_argument(function, "to", bound[1], to) ||
-      !optional_str_argument(function, "options_json", bound[2], options_json)) {
-    return nullptr;
-  }
-  const std::optional<TextForm> form = text_form(to);
+  const std::optional<TextForm> form = path_form_arguments("render_notes", args, nargs, kwnames, path, options_json);
   if (!form) return nullptr;
   std::optional<ApiResult> result;
   std::optional<scrivex_core::ir::Document> outline;
