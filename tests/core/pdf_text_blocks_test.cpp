@@ -106,6 +106,10 @@ TEST(PdfTextBlocks, ScriptsOnMathematicalLines) {
       {"below the threshold: no mathematics",
        {make_run(0, 100, 5, "x"), make_run(5, 101.5f, 4, "+", 7)},
        "x+"},
+      {"shifted less than a script: one word",
+       {make_run(0, 100, 4.1f, "N", 5.7f), make_run(4, 101.65f, 1.9f, "o", 3.7f),
+        make_run(7.3f, 100, 5, "25", 5.7f)},
+       "No 25"},
       {"not mathematical", {make_run(0, 100, 25, "word"), make_run(30, 103, 20, "note", 7)}, "word note"},
   };
   for (const Case& c : cases) EXPECT_EQ(text_of(make_line(c.runs)), c.expected) << c.name;

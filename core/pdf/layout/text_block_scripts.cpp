@@ -71,13 +71,21 @@ bool is_script_base(std::string_view text) {
   return util::is_alphabetic(first.value) || util::is_numeric(first.value);
 }
 
+// How far from the main baseline a run must lie to be raised or lowered.
+float script_offset_threshold(const TextRun& run) {
+  return min_ignoring_nan(kScriptOffsetCap,
+                          max_ignoring_nan(kScriptOffsetFloor, kScriptOffsetFraction * run.font_size));
+}
+
+// A pair shifted too little to become a script would only be set apart by
+// spaces ("N o" of a small raised "No"), so it does not make a line mathematical.
 bool has_shifted_script_pair(std::span<const TextRun> runs) {
   for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
     const TextRun& base = runs[i];
     const TextRun& script = runs[i + 1];
     const float shift = std::fabs(base.baseline - script.baseline);
     const float size = max_ignoring_nan(base.font_size, script.font_size);
-    if (!(shift >= kScriptShiftFraction * size)) continue;
+    if (!(shift >= kScriptShiftFraction * size) || !(shift >= script_offset_threshold(script))) continue;
     if (is_script_base(base.text) && is_unmistakable_script(util::trim(script.text))) return true;
   }
   return false;
@@ -159,8 +167,7 @@ std::string text_with_scripts(std::span<const TextRun> runs, float largest) {
     const std::string_view word = util::trim(run.text);
     if (word.empty()) continue;
     const float offset = run.baseline - main;
-    const float threshold = min_ignoring_nan(
-        kScriptOffsetCap, max_ignoring_nan(kScriptOffsetFloor, kScriptOffsetFraction * run.font_size));
+    const float threshold = script_offset_threshold(run);
     const bool raised = offset >= threshold;
     const bool lowered = offset <= -threshold;
     const bool attaches = (raised || lowered) && !pieces.empty() && !ends_with(pieces.back(), "^") &&
