@@ -362,6 +362,28 @@ TEST(PdfFontDecoder, WidthsArrayIsTheKeys) {
   }
 }
 
+TEST(PdfFontDecoder, SpaceWidthIsTheSpaceGlyphsOwn) {
+  struct Case {
+    std::string font;
+    float space_width;  // NaN: the font has no space
+  };
+  const std::vector<Case> cases = {
+      {"<< /FirstChar 32 /Widths [278 500] /FontDescriptor 6 0 R >>", 278},
+      // A subset without the space: the missing width is no space's width.
+      {"<< /FirstChar 46 /Widths [250 296] /FontDescriptor 6 0 R >>", NAN},
+      {"<< /FontDescriptor 6 0 R >>", NAN},
+  };
+  const ObjectIndex index = index_of({{6, "<< /MissingWidth 1000 >>"}});
+  for (const Case& c : cases) {
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    if (std::isnan(c.space_width)) {
+      EXPECT_TRUE(std::isnan(decoder.space_width)) << c.font;
+    } else {
+      EXPECT_FLOAT_EQ(decoder.space_width, c.space_width) << c.font;
+    }
+  }
+}
+
 TEST(PdfFontDecoder, CompositeFontWidthsByCid) {
   const std::string cmap = cmap_text(
       "3 beginbfchar\n<0041> <0058>\n<41> <0061>\n<0007> <0041>\nendbfchar\n1 beginbfrange\n<0003> <0005> "

@@ -281,11 +281,15 @@ void apply_type3_matrix(std::string_view text, FontDecoder& decoder) {
 }
 
 // The width of a glyph whose text is one space: code 32 when it is one, else the lowest such code.
+// A simple font's space must have a width of its own: a subset without one
+// would take /MissingWidth, which Ghostscript writes as a whole em.
 void find_space_width(FontDecoder& decoder) {
   auto space_of = [&](std::string_view bytes) {
     float width = NAN;
     for_each_glyph(bytes, &decoder, [&](const Glyph& glyph) {
-      if (glyph.length == bytes.size() && glyph.text == " ") width = decoder.widths.of(glyph.code);
+      if (glyph.length != bytes.size() || glyph.text != " ") return;
+      width = decoder.composite ? decoder.widths.of(glyph.code)
+                                : decoder.widths.written_byte(static_cast<std::uint8_t>(glyph.code));
     });
     return width;
   };
@@ -297,7 +301,8 @@ void find_space_width(FontDecoder& decoder) {
     }
     // Subsets often drop the space; a fixed-pitch font's glyph width then
     // tells how wide a word gap inside its strings is.
-    if (std::isnan(decoder.space_width)) decoder.fixed_pitch = decoder.widths.common_byte_width(kMinFixedPitchGlyphs);
+    if (std::isnan(decoder.space_width))
+      decoder.fixed_pitch = decoder.widths.common_byte_width(kMinFixedPitchGlyphs);
     return;
   }
   if (decoder.to_unicode == nullptr) return;

@@ -40,6 +40,10 @@ class GlyphWidths {
     return ranges_[low - 1].width;
   }
 
+  // The width /Widths gives a simple font's byte code, NaN when it gives
+  // none (the missing width is no glyph's own).
+  float written_byte(std::uint8_t code) const { return code < by_byte_.size() ? by_byte_[code] : NAN; }
+
   bool empty() const { return by_byte_.empty() && ranges_.empty() && std::isnan(missing_); }
 
   // A simple font's width of one byte code.
