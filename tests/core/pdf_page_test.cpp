@@ -124,6 +124,9 @@ TEST(PdfInterpreter, TextShowingRules) {
       {"BT 3 Tc (rg) Tj ET", {"r g"}},
       {"BT 3 Tc (a b) Tj 0 Tc (cd) Tj ET", {"a b", "cd"}},
       {"BT 0.5 Tc (rg) Tj ET", {"rg"}},
+      // Adjustments that take the character spacing back join letters; the
+      // rest of it still parts the leader dots between strings.
+      {"BT /F1 10 Tf 3 Tc [(n) 300 (o) -200 (.) 20 (..) (.)] TJ ET", {"no . . . ."}},
       {"BT /F1 12 Tf /F2 12 0 Tf (x) Tj ET", {"x"}},
       {"BT (  ) Tj ET", {}},
       {"BT (a) (b) Tj ET", {"a"}},        // Tj shows its first operand

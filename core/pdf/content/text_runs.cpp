@@ -102,20 +102,34 @@ ShownText text_from_array(std::span<const OperandView> items, const GraphicsStat
   const float threshold = word_gap_threshold(state);
   std::size_t shown_bytes = 0;
   for (const OperandView& item : items) shown_bytes += item.is_string() ? shown_size(item) : 1;
+  // The room since the last glyph: its character spacing and the
+  // adjustments after it. Distiller spaces leader dots by character spacing
+  // and pulls the letters of the same string back together with
+  // adjustments, so only the two together tell a word gap.
+  const float char_gap = state.char_spacing * state.horizontal_scaling;
+  float gap = 0;
   ShownText shown;
   shown.text.reserve(shown_bytes);
+  const auto mark_gap = [&](bool at_start) {
+    if (gap >= threshold && (shown.text.empty() ? at_start : shown.text.back() != ' '))
+      shown.text.push_back(' ');
+  };
   for (const OperandView& item : items) {
     if (item.is_string()) {
       const std::size_t glyphs = shown.glyphs;
+      if (glyphs > 0) mark_gap(false);
       append_operand(shown, item, state, scratch);
-      if (shown.glyphs > glyphs) shown.trail = 0;
+      if (shown.glyphs > glyphs) {
+        shown.trail = 0;
+        gap = char_gap;
+      }
     } else if (item.is_number()) {
-      // The adjustment moves the next glyph; a wide one also marks a word
+      // The adjustment moves the next glyph; a wide gap also marks a word
       // gap with a space that takes no room of its own.
       shown.glyph_width -= item.number;
       shown.trail -= item.number;
-      const float gap = -item.number / 1000 * state.font_size * state.horizontal_scaling;
-      if (gap >= threshold && (shown.text.empty() || shown.text.back() != ' ')) shown.text.push_back(' ');
+      gap += -item.number / 1000 * state.font_size * state.horizontal_scaling;
+      mark_gap(true);
     }
   }
   return shown;
