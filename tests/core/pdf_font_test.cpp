@@ -384,6 +384,36 @@ TEST(PdfFontDecoder, SpaceWidthIsTheSpaceGlyphsOwn) {
   }
 }
 
+// A font without a space whose glyphs share one width is fixed-pitch; figures
+// share one width in most fonts, so they alone do not tell.
+TEST(PdfFontDecoder, FixedPitchFromOneCommonWidth) {
+  const auto repeated = [](int count, std::string_view width) {
+    std::string widths;
+    for (int i = 0; i < count; ++i) widths += " " + std::string(width);
+    return widths;
+  };
+  struct Case {
+    std::string font;
+    float fixed_pitch;  // NaN: not fixed-pitch
+  };
+  const std::vector<Case> cases = {
+      {"<< /FirstChar 97 /Widths [" + repeated(8, "600") + "] >>", 600},
+      {"<< /FirstChar 97 /Widths [" + repeated(7, "600") + " 500] >>", NAN},
+      {"<< /FirstChar 48 /Widths [" + repeated(10, "500") + "] >>", NAN},
+      {"<< /FirstChar 48 /Widths [" + repeated(10, "500") + repeated(39, "0") + repeated(8, "500") + "] >>", 500},
+      {"<< /Subtype /Type0 /DescendantFonts [6 0 R] >>", 480},
+  };
+  const ObjectIndex index = index_of({{6, "<< /Subtype /CIDFontType2 /W [1 [" + repeated(8, "480") + "]] >>"}});
+  for (const Case& c : cases) {
+    const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
+    if (std::isnan(c.fixed_pitch)) {
+      EXPECT_TRUE(std::isnan(decoder.fixed_pitch)) << c.font;
+    } else {
+      EXPECT_FLOAT_EQ(decoder.fixed_pitch, c.fixed_pitch) << c.font;
+    }
+  }
+}
+
 TEST(PdfFontDecoder, CompositeFontWidthsByCid) {
   const std::string cmap = cmap_text(
       "3 beginbfchar\n<0041> <0058>\n<41> <0061>\n<0007> <0041>\nendbfchar\n1 beginbfrange\n<0003> <0005> "

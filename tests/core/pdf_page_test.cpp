@@ -386,13 +386,29 @@ TEST(PdfPage, FixedPitchFontWithoutSpaceKeepsGridLettersTogether) {
   // letter on a grid wider than the glyphs; only the wide moves are word gaps.
   std::string widths;
   for (int code = 33; code <= 126; ++code) widths += " 525";
-  const ir::Page page = single_page(
-      "/Contents 2 0 R /Resources << /Font << /F1 4 0 R >> >>",
-      {{2, testing::stream_body("", "BT /F1 9 Tf 72 700 Td [(d)-98(o)-97(c)-815(S)-78(E)-79(U)] TJ ET")},
-       {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Mono /FirstChar 33 /LastChar 126 /Widths [" +
-               widths + "] >>"}});
-  ASSERT_EQ(page.blocks.size(), 1u);
-  EXPECT_EQ(std::get<ir::TextBlock>(page.blocks[0]).text, "doc SEU");
+  const std::string cmap = "begincmap\n1 beginbfrange\n<0001> <0060> <0021>\nendbfrange\nendcmap";
+  struct Case {
+    std::string name;
+    std::string shown;
+    std::string font;
+  };
+  const std::vector<Case> cases = {
+      {"simple", "[(d)-118(o)-117(c)-815(S)-118(E)-119(U)]",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Mono /FirstChar 33 /LastChar 126 /Widths [" + widths +
+           "] >>"},
+      {"composite", "[<0044>-118<004F>-117<0043>-815<0033>-118<0025>-119<0035>]",
+       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Mono /Encoding /Identity-H /DescendantFonts [6 0 R] "
+       "/ToUnicode 5 0 R >>"},
+  };
+  for (const Case& c : cases) {
+    const ir::Page page = single_page("/Contents 2 0 R /Resources << /Font << /F1 4 0 R >> >>",
+                                      {{2, testing::stream_body("", "BT /F1 9 Tf 72 700 Td " + c.shown + " TJ ET")},
+                                       {4, c.font},
+                                       {5, testing::stream_body("", cmap)},
+                                       {6, "<< /Type /Font /Subtype /CIDFontType2 /W [1 [" + widths + "]] >>"}});
+    ASSERT_EQ(page.blocks.size(), 1u) << c.name;
+    EXPECT_EQ(std::get<ir::TextBlock>(page.blocks[0]).text, "doc SEU") << c.name;
+  }
 }
 
 }  // namespace

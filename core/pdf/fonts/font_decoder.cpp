@@ -302,14 +302,16 @@ void find_space_width(FontDecoder& decoder) {
     // Subsets often drop the space; a fixed-pitch font's glyph width then
     // tells how wide a word gap inside its strings is.
     if (std::isnan(decoder.space_width))
-      decoder.fixed_pitch = decoder.widths.common_byte_width(kMinFixedPitchGlyphs);
+      decoder.fixed_pitch = decoder.widths.common_width(kMinFixedPitchGlyphs);
     return;
   }
-  if (decoder.to_unicode == nullptr) return;
-  for (std::string_view key : decoder.to_unicode->space_codes) {
-    decoder.space_width = space_of(key);
-    if (!std::isnan(decoder.space_width)) return;
+  if (decoder.to_unicode != nullptr) {
+    for (std::string_view key : decoder.to_unicode->space_codes) {
+      decoder.space_width = space_of(key);
+      if (!std::isnan(decoder.space_width)) return;
+    }
   }
+  decoder.fixed_pitch = decoder.widths.common_width(kMinFixedPitchGlyphs);
 }
 
 // The table of every byte's glyph, when the font's codes are all one byte:

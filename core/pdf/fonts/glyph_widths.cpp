@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -45,15 +46,25 @@ float detail::default_text_width(std::string_view text) {
   return width;
 }
 
-float GlyphWidths::common_byte_width(std::size_t min_glyphs) const {
+float GlyphWidths::common_width(std::size_t min_glyphs) const {
   float common = NAN;
-  std::size_t glyphs = 0;
-  for (const float width : by_byte_) {
+  std::uint64_t glyphs = 0;
+  const auto count = [&](float width, std::uint64_t codes) {
     // Codes the subset left out are given as 0 (or not at all).
-    if (!(width > 0)) continue;
-    if (glyphs > 0 && width != common) return NAN;
+    if (!(width > 0)) return true;
+    if (!std::isnan(common) && width != common) return false;
     common = width;
-    ++glyphs;
+    glyphs += codes;
+    return true;
+  };
+  for (std::size_t code = 0; code < by_byte_.size(); ++code) {
+    // Most fonts give their figures one width, so a subset of figures
+    // alone (page numbers, a calendar) is no fixed-pitch font.
+    const bool figure = code >= '0' && code <= '9';
+    if (!count(by_byte_[code], figure ? 0 : 1)) return NAN;
+  }
+  for (const CodeWidthRange& range : ranges_) {
+    if (!count(range.width, std::uint64_t{range.high} - range.low + 1)) return NAN;
   }
   return glyphs >= min_glyphs ? common : NAN;
 }

@@ -56,9 +56,9 @@ class GlyphWidths {
   // where ranges overlap.
   void set_ranges(const std::vector<CodeWidthRange>& written);
 
-  // The one width every glyph of a simple font has, when it gives at least
-  // min_glyphs widths and they all agree (a fixed-pitch font); NaN otherwise.
-  float common_byte_width(std::size_t min_glyphs) const;
+  // The one width every glyph has, when the font gives at least min_glyphs
+  // widths and they all agree (a fixed-pitch font); NaN otherwise.
+  float common_width(std::size_t min_glyphs) const;
 
   // The width of codes the font gives no width of (/MissingWidth, /DW).
   void set_missing(float width) { missing_ = width; }
