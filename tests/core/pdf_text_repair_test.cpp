@@ -59,6 +59,7 @@ TEST(PdfTextRepair, CleanLineMergesTokensIntoWords) {
       {"a dog", "a dog"},
       {"x- y- z", "x-y-z"},
       {"word , next .", "word, next."},
+      {"Remarque : oui ; non ! quoi ?", "Remarque : oui ; non ! quoi ?"},
       {"( word )", "( word)"},
       {"don \u2019 t", "don't"},
       {"de scribe the foc i", "describe the foci"},
