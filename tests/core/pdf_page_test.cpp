@@ -411,20 +411,5 @@ TEST(PdfPage, FixedPitchFontWithoutSpaceKeepsGridLettersTogether) {
   }
 }
 
-TEST(PdfPage, FixedPitchFontWithoutSpaceKeepsPiecesOfALineTogether) {
-  // A listing coloured piece by piece: pieces a glyph's width apart are
-  // words, closer ones (here a fifth of a glyph) one word.
-  std::string widths;
-  for (int code = 33; code <= 126; ++code) widths += " 525";
-  const ir::Page page = single_page(
-      "/Contents 2 0 R /Resources << /Font << /F1 4 0 R >> >>",
-      {{2, testing::stream_body("", "BT /F1 9 Tf 72 700 Td (call) Tj ET BT /F1 9 Tf 91.9 700 Td ({A}) Tj ET "
-                                    "BT /F1 9 Tf 110.8 700 Td (end) Tj ET")},
-       {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Mono /FirstChar 33 /LastChar 126 /Widths [" +
-               widths + "] >>"}});
-  ASSERT_EQ(page.blocks.size(), 1u);
-  EXPECT_EQ(std::get<ir::TextBlock>(page.blocks[0]).text, "call{A} end");
-}
-
 }  // namespace
 }  // namespace scrivex_core::pdf

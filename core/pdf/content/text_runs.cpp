@@ -43,9 +43,14 @@ std::size_t shown_size(const OperandView& operand) {
 }
 
 // The gap, in unscaled text-space units, at which a TJ adjustment or the
-// character spacing separates words.
+// character spacing separates words. A fixed-pitch font with no space glyph
+// has spaces as wide as its glyphs: letters set apart on a character grid
+// wider than the font's stay one word.
 float word_gap_threshold(const GraphicsState& state) {
-  return kTjSpaceFraction * nan_max(space_advance_width(state), kMinSpaceFraction * state.font_size);
+  float space = space_advance_width(state);
+  if (const FontDecoder* font = state.font_decoder; font != nullptr && font->fixed_pitch > 0)
+    space = font->fixed_pitch / 1000 * state.font_size * state.horizontal_scaling;
+  return kTjSpaceFraction * nan_max(space, kMinSpaceFraction * state.font_size);
 }
 
 // Character spacing this wide draws every glyph of a string apart, as
@@ -78,16 +83,10 @@ void append_operand(ShownText& shown, const OperandView& operand, const Graphics
 
 }  // namespace
 
-// A fixed-pitch font with no space glyph has spaces as wide as its glyphs:
-// letters set apart on a character grid wider than the font's stay one word,
-// and the pieces of one line of code stay together.
 float space_advance_width(const GraphicsState& state) {
   float width = kDefaultSpaceWidth * state.font_size;
-  if (const FontDecoder* font = state.font_decoder; font != nullptr && font->space_width > 0) {
+  if (const FontDecoder* font = state.font_decoder; font != nullptr && font->space_width > 0)
     width = font->space_width / 1000 * state.font_size;
-  } else if (font != nullptr && font->fixed_pitch > 0) {
-    width = font->fixed_pitch / 1000 * state.font_size;
-  }
   return nan_max(width * state.horizontal_scaling, 0.0f);
 }
 
