@@ -402,8 +402,10 @@ TEST(PdfFontDecoder, FixedPitchFromOneCommonWidth) {
       {"<< /FirstChar 48 /Widths [" + repeated(10, "500") + "] >>", NAN},
       {"<< /FirstChar 48 /Widths [" + repeated(10, "500") + repeated(39, "0") + repeated(8, "500") + "] >>", 500},
       {"<< /Subtype /Type0 /DescendantFonts [6 0 R] >>", 480},
+      {"<< /Subtype /Type0 /DescendantFonts [7 0 R] >>", NAN},  // full-width ideographs
   };
-  const ObjectIndex index = index_of({{6, "<< /Subtype /CIDFontType2 /W [1 [" + repeated(8, "480") + "]] >>"}});
+  const ObjectIndex index = index_of({{6, "<< /Subtype /CIDFontType2 /W [1 [" + repeated(8, "480") + "]] >>"},
+                                      {7, "<< /Subtype /CIDFontType0 /W [1 [" + repeated(8, "1000") + "]] >>"}});
   for (const Case& c : cases) {
     const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
     if (std::isnan(c.fixed_pitch)) {

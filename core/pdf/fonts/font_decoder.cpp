@@ -39,6 +39,9 @@ constexpr float kDefaultCompositeWidth = 1000;
 // A simple font with no space glyph whose glyphs, at least this many, all
 // have one width is fixed-pitch: its space is that wide too.
 constexpr std::size_t kMinFixedPitchGlyphs = 8;
+// A composite font whose glyphs are all this wide (1/1000 em) or wider sets
+// ideographs on a full-width grid: its Latin word gaps are narrower.
+constexpr float kFullWidthGlyph = 1000;
 
 constexpr std::array<std::string_view, 7> kBoldMarks = {"bold",     "black", "heavy", "semibold",
                                                         "demibold", "-bd",   "demi"};
@@ -311,7 +314,8 @@ void find_space_width(FontDecoder& decoder) {
       if (!std::isnan(decoder.space_width)) return;
     }
   }
-  decoder.fixed_pitch = decoder.widths.common_width(kMinFixedPitchGlyphs);
+  const float pitch = decoder.widths.common_width(kMinFixedPitchGlyphs);
+  if (pitch < kFullWidthGlyph) decoder.fixed_pitch = pitch;
 }
 
 // The table of every byte's glyph, when the font's codes are all one byte:
