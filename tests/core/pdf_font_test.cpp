@@ -224,15 +224,25 @@ TEST(PdfFontDecoder, BuiltInEncodings) {
       {"<< /Subtype /Type1 /Encoding << /Differences [13 /a] >> /FontDescriptor 7 0 R >>", type1, "\x0C\x0D",
        "fia"},
       {"<< /Subtype /Type1 /FontDescriptor 7 0 R >>", "garbage /Encoding 12", "\x0C", "\x0C"},
+      // A ToUnicode map that leaves glyphs of the font out: those read through the program.
+      {"<< /Subtype /Type1 /FirstChar 12 /Widths [500 500] /ToUnicode 8 0 R /FontDescriptor 7 0 R >>", type1,
+       "\x0C\x0D"
+       "A",
+       "fiflX"},
   };
+  const std::string to_unicode = testing::stream_body("", cmap_text("1 beginbfchar\n<41> <0058>\nendbfchar"));
   for (const Case& c : cases) {
     const ObjectIndex index = index_of({{7, "<< /Type /FontDescriptor /FontFile 9 0 R >>"},
+                                        {8, to_unicode},
                                         {9, testing::stream_body("/Length1 10", c.program)}});
     const FontDecoder decoder = font_decoder(PdfObject(5, 0, c.font), index);
     EXPECT_EQ(decode_pdf_text(c.bytes, &decoder), c.text) << c.font << c.program;
     // The same through the parts a document shares.
     const ObjectIndex document =
-        index_of({{5, c.font}, {7, "<< /FontFile 9 0 R >>"}, {9, testing::stream_body("", c.program)}});
+        index_of({{5, c.font},
+                  {7, "<< /FontFile 9 0 R >>"},
+                  {8, to_unicode},
+                  {9, testing::stream_body("", c.program)}});
     const SharedFontParts shared = read_shared_font_parts({5}, document, 1);
     const FontDecoder from_shared = font_decoder(*document.find(5), document, &shared);
     EXPECT_EQ(decode_pdf_text(c.bytes, &from_shared), c.text) << c.font << c.program;

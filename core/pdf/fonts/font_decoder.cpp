@@ -202,6 +202,28 @@ void apply_base_encoding(std::string_view font_text, const ObjectIndex& index, c
   decoder.base_encoding = read_builtin_encoding(*program, index);
 }
 
+// Whether a simple font's ToUnicode map leaves out a code the font has a
+// glyph (a width) for, as dvipdfmx maps only the glyphs whose names say too little.
+bool to_unicode_leaves_glyphs_out(const FontDecoder& decoder) {
+  if (decoder.to_unicode == nullptr || decoder.to_unicode->fixed != 1) return false;
+  for (int code = 0; code < 256; ++code) {
+    if (!(decoder.widths.written_byte(static_cast<std::uint8_t>(code)) > 0)) continue;
+    const char byte = static_cast<char>(code);
+    if (!decoder.to_unicode->codes.contains(std::string_view(&byte, 1))) return true;
+  }
+  return false;
+}
+
+// The codes such a map leaves out read through the built-in encoding of the
+// embedded program, as they would without any map ("period" at 0x3A of a
+// TeX math font, not ":").
+void apply_partial_to_unicode_fallback(std::string_view font_text, const ObjectIndex& index,
+                                       FontDecoder& decoder) {
+  if (decoder.base_encoding != nullptr || !to_unicode_leaves_glyphs_out(decoder)) return;
+  if (const auto program = embedded_encoding_program(font_text, index))
+    decoder.base_encoding = read_builtin_encoding(*program, index);
+}
+
 // The items of the array starting at the text's first byte, numbers or not.
 std::vector<Operand> array_items(std::optional<std::string_view> array_text) {
   if (!array_text) return {};
@@ -407,6 +429,7 @@ FontDecoder font_decoder(const PdfObject& font, const ObjectIndex& index, const 
   apply_descriptor(text, index, decoder);
   if (subtype == "Type3") apply_type3_matrix(text, decoder);
   apply_to_unicode(text, index, shared, decoder);
+  if (!decoder.composite && subtype != "Type3") apply_partial_to_unicode_fallback(text, index, decoder);
   find_space_width(decoder);
   decoder.byte_glyphs = byte_glyph_table(decoder);
   return decoder;

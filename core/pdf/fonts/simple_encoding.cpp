@@ -52,8 +52,12 @@ std::optional<std::string> base_encoding_name(std::string_view font_text, const 
 
 std::optional<std::uint32_t> builtin_encoding_program(std::string_view font_text, const ObjectIndex& index) {
   // A ToUnicode map gives the text; the program would cost a decompression for nothing.
-  if (base_encoding_name(font_text, index) || !parse_refs_after_key(font_text, "/ToUnicode").empty())
-    return std::nullopt;
+  if (!parse_refs_after_key(font_text, "/ToUnicode").empty()) return std::nullopt;
+  return embedded_encoding_program(font_text, index);
+}
+
+std::optional<std::uint32_t> embedded_encoding_program(std::string_view font_text, const ObjectIndex& index) {
+  if (base_encoding_name(font_text, index)) return std::nullopt;
   const auto descriptor_number = parse_direct_ref_after_key(font_text, "/FontDescriptor");
   const PdfObject* descriptor = descriptor_number ? index.find(*descriptor_number) : nullptr;
   if (descriptor == nullptr) return std::nullopt;

@@ -25,6 +25,10 @@ std::optional<std::string> base_encoding_name(std::string_view font_text, const 
 // ToUnicode map.
 std::optional<std::uint32_t> builtin_encoding_program(std::string_view font_text, const ObjectIndex& index);
 
+// The same program whether or not the font has a ToUnicode map: for a map
+// that leaves some of the font's glyphs out.
+std::optional<std::uint32_t> embedded_encoding_program(std::string_view font_text, const ObjectIndex& index);
+
 // The texts of the built-in encoding of a font program object (FontFile,
 // or FontFile3 of subtype Type1C); null when it has none that can be read.
 SharedEncodingTexts read_builtin_encoding(std::uint32_t program, const ObjectIndex& index);
