@@ -248,9 +248,10 @@ bool contains_letter(std::string_view text) {
 }
 
 // Marks no typography sets apart from the word before. French sets a space
-// before ":", ";", "!" and "?", so those stay where the gap put them.
+// before ":", ";", "!" and "?", and code sets closing brackets apart ("{ #1 }"),
+// so those stay where the gap put them.
 bool is_attaching_punctuation(std::string_view token) {
-  return token.size() == 1 && contains("),.]}", token);
+  return token.size() == 1 && contains(",.", token);
 }
 
 bool is_hyphen_token(std::string_view token) { return token == "-" || token == "\u2010" || token == "\u2011"; }
