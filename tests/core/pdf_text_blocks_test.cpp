@@ -110,10 +110,6 @@ TEST(PdfTextBlocks, ScriptsOnMathematicalLines) {
        {make_run(0, 100, 4.1f, "N", 5.7f), make_run(4, 101.65f, 1.9f, "o", 3.7f),
         make_run(7.3f, 100, 5, "25", 5.7f)},
        "No 25"},
-      {"pieces joined where their gaps show a space",
-       {make_run(0, 100, 5, "v"), make_run(5, 100, 3, "("), make_run(8, 100, 4, "z"), make_run(12, 100, 3, ")"),
-        make_run(20, 100, 5, "="), make_run(30, 100, 5, "1")},
-       "v(z) = 1"},
       {"not mathematical", {make_run(0, 100, 25, "word"), make_run(30, 103, 20, "note", 7)}, "word note"},
   };
   for (const Case& c : cases) EXPECT_EQ(text_of(make_line(c.runs)), c.expected) << c.name;

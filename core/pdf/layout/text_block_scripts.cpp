@@ -160,12 +160,9 @@ void append_script(std::string& piece, char marker, std::string_view script) {
   piece.push_back('}');
 }
 
-// The pieces keep their runs' boxes and are joined where their gaps show a
-// space, as any line is ("v(z) dz", not "v ( z) dz"); a raised or lowered
-// run that no piece takes stays a word of its own ("10 3", never "103").
 std::string text_with_scripts(std::span<const TextRun> runs, float largest) {
   const float main = main_baseline(runs, largest);
-  std::vector<TextRun> pieces;
+  std::vector<std::string> pieces;
   for (const TextRun& run : runs) {
     const std::string_view word = util::trim(run.text);
     if (word.empty()) continue;
@@ -173,21 +170,21 @@ std::string text_with_scripts(std::span<const TextRun> runs, float largest) {
     const float threshold = script_offset_threshold(run);
     const bool raised = offset >= threshold;
     const bool lowered = offset <= -threshold;
-    const bool attaches = (raised || lowered) && !pieces.empty() && !ends_with(pieces.back().text, "^") &&
-                          !ends_with(pieces.back().text, "_") && is_math_script_text(word) &&
-                          takes_script(pieces.back().text);
+    const bool attaches = (raised || lowered) && !pieces.empty() && !ends_with(pieces.back(), "^") &&
+                          !ends_with(pieces.back(), "_") && is_math_script_text(word) &&
+                          takes_script(pieces.back());
     if (attaches) {
-      TextRun& piece = pieces.back();
-      append_script(piece.text, raised ? '^' : '_', word);
-      piece.width = max_ignoring_nan(piece.width, run.x + run.width - piece.x);
-      continue;
+      append_script(pieces.back(), raised ? '^' : '_', word);
+    } else {
+      pieces.emplace_back(word);
     }
-    TextRun& piece = pieces.emplace_back(run);
-    piece.text.clear();
-    if ((raised || lowered) && pieces.size() > 1) piece.text.push_back(' ');
-    piece.text += util::trim_end(run.text);  // a leading space is the run's own
   }
-  return join_runs_spaced(pieces);
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) text.push_back(' ');
+    text += pieces[i];
+  }
+  return text;
 }
 
 }  // namespace

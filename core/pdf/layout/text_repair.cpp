@@ -247,11 +247,8 @@ bool contains_letter(std::string_view text) {
   return found;
 }
 
-// Marks no typography sets apart from the word before. French sets a space
-// before ":", ";", "!" and "?", and code sets closing brackets apart ("{ #1 }"),
-// so those stay where the gap put them.
 bool is_attaching_punctuation(std::string_view token) {
-  return token.size() == 1 && contains(",.", token);
+  return token.size() == 1 && contains("!),.:;?]}", token);
 }
 
 bool is_hyphen_token(std::string_view token) { return token == "-" || token == "\u2010" || token == "\u2011"; }
