@@ -60,7 +60,8 @@ std::optional<Group> best_row_group(std::span<const TextLine> lines, ImpliedCell
     // A line's cells are no more than its runs, and their digits all come from its runs.
     const std::vector<TextRun>& runs = lines[i].runs;
     if (runs.size() < kMinRowCells ||
-        std::none_of(runs.begin(), runs.end(), [](const TextRun& run) { return has_ascii_digit(run.text); }))
+        std::none_of(runs.begin(), runs.end(), [](const TextRun& run) { return has_ascii_digit(run.text); }) ||
+        implied_cell_count_bound(lines[i]) < kMinRowCells)
       continue;
     const std::vector<TextRun>& line_cells = cells.of(i);
     if (line_cells.size() < kMinRowCells || !later_cell_has_digit(line_cells)) continue;
