@@ -100,7 +100,10 @@ def iter_load(paths: Iterable[StrPath], *, jobs: Optional[int] = None, isolate: 
 def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None, isolate: bool = False,
               **options: Unpack[Options]) -> List[BatchResult]:
     """`iter_load` as a list: every document at once, so mind the memory on large batches."""
-    return list(iter_load(paths, jobs=jobs, isolate=isolate, **options))
+    # No code of the caller's runs until the list is made, so the collector can stay paused
+    # throughout rather than walk the documents held so far at each of its passes.
+    with collector_paused():
+        return list(iter_load(paths, jobs=jobs, isolate=isolate, **options))
 
 
 def crashed_result(path: str) -> BatchResult:

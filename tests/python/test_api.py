@@ -1,6 +1,7 @@
 """The friendly API of the scrivex package: load, render, iter_load, load_many and its worker
 processes, the exceptions and the IR types."""
 
+import gc
 import json
 import os
 import resource
@@ -12,6 +13,7 @@ import pytest
 import _scrivex
 import _scrivex_native
 import scrivex
+from scrivex._batch import collector_paused
 from scrivex._errors import scrivex_error
 from scrivex._parallel import (WINDOW_PER_WORKER, keep_freed_memory, ordered_map, parallel_map,
                                threaded_map)
@@ -274,6 +276,17 @@ def test_threads_run_few_items_ahead_of_the_caller():
     assert len(started) <= 2 * WINDOW_PER_WORKER
     assert len(list(results)) == 39
     assert sorted(started) == list(range(40))
+
+
+def test_the_collector_returns_when_the_last_overlapping_pause_ends():
+    assert gc.isenabled()
+    first, second = collector_paused(), collector_paused()
+    first.__enter__()
+    second.__enter__()  # another thread's document, begun before the first is done
+    first.__exit__(None, None, None)
+    assert not gc.isenabled()
+    second.__exit__(None, None, None)
+    assert gc.isenabled()
 
 
 def slow_first(item):
