@@ -61,10 +61,7 @@ std::optional<TextRun> cell_from_group(std::span<const TextRun> group) {
     if (!cell.font_name && run.font_name) cell.font_name = run.font_name;
     cell.bold = cell.bold && run.bold;
     cell.italic = cell.italic && run.italic;
-    for (const std::string& id : run.object_ids) {
-      if (std::find(cell.object_ids.begin(), cell.object_ids.end(), id) == cell.object_ids.end())
-        cell.object_ids.push_back(id);
-    }
+    cell.object_ids.add_all(run.object_ids);
   }
   const auto count = static_cast<float>(group.size());
   cell.baseline = baseline_sum / count;

@@ -152,10 +152,7 @@ void add_to_slot(std::optional<TextRun>& slot, const TextRun& cell) {
   slot->y = box.y;
   slot->width = box.width;
   slot->height = box.height;
-  for (const std::string& id : cell.object_ids) {
-    if (std::find(slot->object_ids.begin(), slot->object_ids.end(), id) == slot->object_ids.end())
-      slot->object_ids.push_back(id);
-  }
+  slot->object_ids.add_all(cell.object_ids);
 }
 
 ImpliedTableHeader implied_header(std::span<const TextLine> lines, ImpliedCells& cells, const Group& group,
