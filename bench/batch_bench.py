@@ -7,6 +7,7 @@ that process, ru_maxrss) is its own:
 
     loop       for path in paths: scrivex.load(path)             (one process)
     iter_load  for result in scrivex.iter_load(paths, jobs=N)     (the documents parsed, then dropped)
+    isolated   the same with isolate=True                         (in worker processes)
     load_many  scrivex.load_many(paths, jobs=N)                   (every document held in a list)
     cli        scrivex PATHS -o TMP --jobs N                      (outputs written by the workers)
 
@@ -30,6 +31,7 @@ CHECKOUT = Path(__file__).resolve().parents[1]
 WAYS = {
     "loop": "for path in paths: scrivex.load(path)",
     "iter_load": "for result in scrivex.iter_load(paths, jobs=jobs): pass",
+    "isolated": "for result in scrivex.iter_load(paths, jobs=jobs, isolate=True): pass",
     "load_many": "results = scrivex.load_many(paths, jobs=jobs)",
 }
 
@@ -79,7 +81,7 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("files", nargs="+")
     parser.add_argument("--jobs", type=int, default=2)
-    parser.add_argument("--ways", default="loop,iter_load,load_many,cli")
+    parser.add_argument("--ways", default="loop,iter_load,isolated,load_many,cli")
     args = parser.parse_args()
     print(f"{len(args.files)} files, jobs {args.jobs}")
     print(f"{'way':10} {'wall s':>8} {'cpu s':>8} {'per file ms':>12} {'parent MB':>10}")

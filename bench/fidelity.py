@@ -10,6 +10,11 @@ Run through bench/peers.py --text-only (see there for the options). Three figure
   broken  scrivex only: among consecutive paragraph blocks of a page, the share
           where the first does not end a sentence and the next starts in lowercase
 
+Words are compared folded: every tool's text is NFKC-normalised (the ligature ﬁ reads fi),
+typographic quotes become ASCII ones and control characters are dropped, since scrivex spells
+ligatures and quotes so on purpose and drops the control glyphs of TeX fonts; --raw compares
+words exactly as each tool spells them.
+
 pdftotext's and PyMuPDF's page texts do not change between runs of a branch, so
 they are cached under CORPUS/.peer-text; then only scrivex is run. --diff shows,
 for each file, the words missing and extra against pdftotext and pairs of
@@ -25,6 +30,7 @@ import re
 import selectors
 import subprocess
 import sys
+import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from corpus_select import family_of  # noqa: E402
@@ -36,6 +42,15 @@ DIFF_WORDS = 12  # words and pairs --diff shows per file
 # A sentence ends with one of these, perhaps followed by closing quotes or brackets.
 SENTENCE_END = re.compile(r"[.!?:][\"'’”»)\]]*$")
 PARAGRAPH_KINDS = ("paragraph",)
+# Folding: typographic quotes to ASCII, C0 controls (other than white space) and DEL dropped.
+FOLDED_CHARACTERS = str.maketrans({"\u2018": "'", "\u2019": "'", "\u201a": "'", "\u201b": "'",
+                                   "\u201c": '"', "\u201d": '"', "\u201e": '"', "\u201f": '"',
+                                   **{chr(code): None for code in [*range(0, 9), 11, 12, *range(14, 32), 127]}})
+
+
+def folded(pages):
+    """The page texts as the folded comparison sees them."""
+    return [unicodedata.normalize("NFKC", page).translate(FOLDED_CHARACTERS) for page in pages]
 
 
 # ---------------------------------------------------------------------------
@@ -231,10 +246,14 @@ def measure(files, opts):
                 failures[name] = pages
                 pages = []
             ours = ["\n".join(text for _, text in blocks) for blocks in pages]
+            mupdf = peers["pymupdf"]
+            if not getattr(opts, "raw", False):
+                theirs, ours = folded(theirs), folded(ours)
+                mupdf = folded(mupdf) if mupdf is not None else None
             entry = {"producer": peers["producer"], "family": peers["family"]}
             entry.update(file_scores(theirs, ours, ""))
-            if peers["pymupdf"] is not None:
-                entry.update(file_scores(theirs, peers["pymupdf"], "pymupdf_"))
+            if mupdf is not None:
+                entry.update(file_scores(theirs, mupdf, "pymupdf_"))
             entry["paragraph_pairs"], entry["broken"] = broken_counts(pages)
             results[name] = entry
             if getattr(opts, "diff", False):
@@ -324,10 +343,14 @@ def print_worst(results):
                   f"[{entry['producer'][:40]}]")
 
 
-def compare(results, old_path, filtered):
+def compare(results, old_path, filtered, raw):
     """Totals before and after over the files measured both times, and the files that got worse."""
     with open(old_path) as source:
-        old = json.load(source)["files"]
+        saved = json.load(source)
+    old = saved["files"]
+    if saved.get("raw", True) != raw:  # files saved before folding existed compared raw words
+        print(f"note: {old_path} compared words {'raw' if saved.get('raw', True) else 'folded'}, this run "
+              f"{'raw' if raw else 'folded'}")
     both = sorted(set(old) & set(results))
     before, after = totals({n: old[n] for n in both}), totals({n: results[n] for n in both})
     print()
@@ -363,10 +386,11 @@ def run(files, opts):
         print(f"  failure scrivex: {name}: {why}")
     if opts.save:
         with open(opts.save, "w") as out:
-            json.dump({"module_dir": opts.module_dir, "totals": summary, "failures": failures, "files": results},
+            json.dump({"module_dir": opts.module_dir, "raw": bool(opts.raw), "totals": summary,
+                       "failures": failures, "files": results},
                       out, indent=1, sort_keys=True)
     if opts.compare:
-        compare(results, opts.compare, bool(opts.match))
+        compare(results, opts.compare, bool(opts.match), bool(opts.raw))
     return summary
 
 

@@ -20,7 +20,8 @@ memory of one call of each on the largest files.
 recall, precision and F1 of scrivex and PyMuPDF against pdftotext, the order of
 words, scrivex's paragraphs broken mid-sentence; the worst files with their
 producer; --save writes the per-file figures and --compare lists the files
-whose F1 or order dropped since a saved run. --match keeps the files whose path
+whose F1 or order dropped since a saved run; words are compared folded (ligatures,
+quotes, control characters; --raw compares them as spelt). --match keeps the files whose path
 under the corpus matches.
 
 Every peer extracts every PDF of the corpus (bench/corpus.sh builds one):
@@ -556,6 +557,8 @@ def main():
                         help="time each Python entry and the command line beside its peer, on one core")
     parser.add_argument("--compare", help="with --text-only: a file saved by an earlier run to compare against")
     parser.add_argument("--match", help="only the files whose path under the corpus matches this regex")
+    parser.add_argument("--raw", action="store_true",
+                        help="with --text-only: compare words as each tool spells them (no folding)")
     parser.add_argument("--diff", action="store_true", help="with --text-only: each file's missing and extra words")
     parser.add_argument("--skip-memory", action="store_true")
     parser.add_argument("--skip-text", action="store_true")

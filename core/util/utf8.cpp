@@ -3,6 +3,7 @@
 #include "core/util/byte_words.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace scrivex_core::util {
@@ -130,10 +131,17 @@ void append_utf8(std::string& out, char32_t value) {
 }
 
 std::uint64_t count_scalars(std::string_view text) {
-  std::uint64_t count = 0;
-  // Every scalar value has exactly one byte that is not a continuation byte.
-  for (char c : text) count += !is_continuation(static_cast<unsigned char>(c));
-  return count;
+  // Every scalar value has exactly one byte that is not a continuation byte
+  // (10xxxxxx). Eight bytes are tested at a time: a byte's top bit set and
+  // the bit below it clear.
+  std::uint64_t continuations = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t word = word_at(text, i);
+    continuations += static_cast<std::uint64_t>(std::popcount(word & ~(word << 1) & kHighBits));
+  }
+  for (; i < text.size(); ++i) continuations += is_continuation(static_cast<unsigned char>(text[i])) ? 1 : 0;
+  return text.size() - continuations;
 }
 
 }  // namespace scrivex_core::util

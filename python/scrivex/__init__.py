@@ -6,8 +6,8 @@ RuntimeError with its message, a wrong argument TypeError.
 
 On top of them, built straight from the library's model by the _scrivex_native module:
 `load` gives a document as a dict, `render` writes a path or a document as Markdown, LaTeX,
-plain text or JSON, `text` gives a path's plain text, `iter_load` streams many paths through
-worker processes and `load_many` collects them in a list. Their failures are ScrivexError
+plain text or JSON, `text` gives a path's plain text, `iter_load` streams many paths, loaded
+in threads (or worker processes with `isolate=True`), and `load_many` collects them in a list. Their failures are ScrivexError
 subclasses (still RuntimeError) carrying the path. The command line is `scrivex` (or
 `python -m scrivex`); `scrivex.dask.load_bag` spreads a batch over a Dask cluster.
 """

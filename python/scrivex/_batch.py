@@ -14,6 +14,7 @@ from __future__ import annotations
 import contextlib
 import gc
 import marshal
+import threading
 from typing import Iterator, Optional, Tuple
 
 from ._load import load_document
@@ -23,16 +24,31 @@ from ._types import BatchResult, Document
 Packed = Tuple[str, Optional[bytes], Optional[str]]
 
 
+_pause_lock = threading.Lock()
+_pauses = 0  # blocks inside collector_paused, in any thread
+_enabled_before = False  # whether the collector ran before the first of them
+
+
 @contextlib.contextmanager
 def collector_paused() -> Iterator[None]:
-    """No garbage collection inside the block (unless the caller had it off already)."""
-    enabled = gc.isenabled()
-    gc.disable()
+    """No garbage collection inside the block (unless the caller had it off already).
+
+    Threads of a batch build documents at the same time, so the pause is counted: the
+    collector comes back when the last block ends, not when the first does.
+    """
+    global _pauses, _enabled_before
+    with _pause_lock:
+        if _pauses == 0:
+            _enabled_before = gc.isenabled()
+            gc.disable()
+        _pauses += 1
     try:
         yield
     finally:
-        if enabled:
-            gc.enable()
+        with _pause_lock:
+            _pauses -= 1
+            if _pauses == 0 and _enabled_before:
+                gc.enable()
 
 
 def load_packed(task: Tuple[str, str]) -> Packed:

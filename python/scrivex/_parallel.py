@@ -1,4 +1,5 @@
-"""Runs one function over many items in worker processes, in input order or as they finish.
+"""Runs one function over many items in worker processes or threads, in input order or as
+they finish.
 
 Only a few tasks are queued ahead of the caller (WINDOW_PER_WORKER per worker), so results
 the caller has not taken yet never pile up in the parent: a batch of large documents holds a
@@ -16,10 +17,11 @@ writing and exits at once, without a traceback.
 
 from __future__ import annotations
 
+import collections
 import ctypes
 import os
 import signal
-from concurrent.futures import FIRST_COMPLETED, Future, ProcessPoolExecutor, wait
+from concurrent.futures import FIRST_COMPLETED, Future, ProcessPoolExecutor, ThreadPoolExecutor, wait
 from concurrent.futures.process import BrokenProcessPool
 from typing import Callable, Dict, Iterable, Iterator, List, Optional, Tuple, TypeVar
 
@@ -219,6 +221,37 @@ class _Runner:
                 process.terminate()
         for process in processes:
             process.join()
+
+
+def threaded_map(function: Callable[[Item], Result], items: Iterable[Item],
+                 jobs: Optional[int]) -> Iterator[Result]:
+    """`function` of every item, in input order, computed by up to `jobs` threads of this
+    process (with one, in the caller's thread). For a function that releases the GIL while it
+    works: the result needs no trip between processes, but a crash of native code ends the
+    whole process. At most WINDOW_PER_WORKER items per thread wait or run ahead of the caller.
+    """
+    items = list(items)
+    workers = worker_count(jobs, len(items))
+    if workers == 1:
+        return (function(item) for item in items)
+    return _threaded_results(function, items, workers)
+
+
+def _threaded_results(function: Callable[[Item], Result], items: List[Item],
+                      workers: int) -> Iterator[Result]:
+    pool = ThreadPoolExecutor(max_workers=workers, thread_name_prefix="scrivex")
+    queued: collections.deque[Future[Result]] = collections.deque()
+    upcoming = iter(items)
+    try:
+        for item in upcoming:
+            queued.append(pool.submit(function, item))
+            if len(queued) >= workers * WINDOW_PER_WORKER:
+                yield queued.popleft().result()
+        while queued:
+            yield queued.popleft().result()
+    finally:
+        # An abandoned iterator or Ctrl-C: nothing more starts; the items running end on their own.
+        pool.shutdown(wait=False, cancel_futures=True)
 
 
 def _run_chunk(function: Callable[[Item], Result], chunk: List[Item]) -> List[Result]:

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import functools
 import json
 from typing import TYPE_CHECKING, Any, Iterable, Iterator, List, Mapping, Optional, Union
 
@@ -9,7 +10,7 @@ from ._batch import batch_result, collector_paused, load_entry, load_packed
 from ._errors import scrivex_error
 from ._load import check_output_format, load_document, path_text, render_json, render_path
 from ._options import extract_options
-from ._parallel import ordered_map, worker_count
+from ._parallel import ordered_map, threaded_map, worker_count
 from ._types import BatchResult, Document, OutputFormat, StrPath
 
 if TYPE_CHECKING:
@@ -67,32 +68,42 @@ def text(path: StrPath, **options: Unpack[Options]) -> str:
     return _render_path(path_text(path), extract_options(**options), "text")
 
 
-def iter_load(paths: Iterable[StrPath], *, jobs: Optional[int] = None,
+def iter_load(paths: Iterable[StrPath], *, jobs: Optional[int] = None, isolate: bool = False,
               **options: Unpack[Options]) -> Iterator[BatchResult]:
-    """Loads every path in worker processes and yields one result per path, in input order.
+    """Loads every path, `jobs` at a time, and yields one result per path, in input order.
 
     A result is {"path", "ok": True, "document", "error": None} or {"path", "ok": False,
     "document": None, "error": the library's message}: a file that fails never stops the
     others. Only a few documents wait in memory at a time, however many paths there are, so
-    a corpus can be streamed. `jobs` is the number of processes (default: one per CPU; 1
-    loads in this process); `options` are those of `load`. Where processes are spawned
-    rather than forked, call this under `if __name__ == "__main__":`.
+    a corpus can be streamed. `jobs` is the number of files loaded at once (default: one per
+    CPU); `options` are those of `load`.
+
+    The files are loaded in threads of this process: the library works outside the GIL and
+    the documents need no trip between processes. With `isolate`, each file is loaded in a
+    worker process instead, so that even a crash of the native code fails only its own file
+    (it costs the transfer of every document); where processes are spawned rather than
+    forked, call it under `if __name__ == "__main__":`.
     """
     if isinstance(paths, (str, bytes)):
         raise TypeError("paths must be a collection of paths, not a single path")
+    if not isinstance(isolate, bool):
+        raise TypeError(f"isolate must be True or False, not {type(isolate).__name__}")
     texts = [path_text(path) for path in paths]
     options_text = extract_options(**options)
-    if worker_count(jobs, len(texts)) == 1:
-        return (load_entry(text, options_text) for text in texts)
+    if not isolate or worker_count(jobs, len(texts)) == 1:
+        return threaded_map(functools.partial(load_entry, options=options_text), texts, jobs)
     packed = ordered_map(load_packed, [(text, options_text) for text in texts], jobs, _crashed_packed,
                          chunked=False)
     return (batch_result(item) for item in packed)
 
 
-def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None,
+def load_many(paths: Iterable[StrPath], *, jobs: Optional[int] = None, isolate: bool = False,
               **options: Unpack[Options]) -> List[BatchResult]:
     """`iter_load` as a list: every document at once, so mind the memory on large batches."""
-    return list(iter_load(paths, jobs=jobs, **options))
+    # No code of the caller's runs until the list is made, so the collector can stay paused
+    # throughout rather than walk the documents held so far at each of its passes.
+    with collector_paused():
+        return list(iter_load(paths, jobs=jobs, isolate=isolate, **options))
 
 
 def crashed_result(path: str) -> BatchResult:

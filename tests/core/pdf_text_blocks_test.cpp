@@ -11,7 +11,7 @@ namespace {
 
 // A run whose box starts at x, a fifth of the size below its baseline.
 TextRun make_run(float x, float baseline, float width, std::string text, float size = 10,
-                 std::vector<std::string> ids = {"4 0 R"}) {
+                 ObjectIds ids = {"4 0 R"}) {
   TextRun run;
   run.text = std::move(text);
   run.object_ids = std::move(ids);

@@ -64,6 +64,15 @@ TEST(CountScalars, CountsScalarValuesNotBytes) {
   EXPECT_EQ(count_scalars(""), 0u);
   EXPECT_EQ(count_scalars("abc"), 3u);
   EXPECT_EQ(count_scalars("caf\xC3\xA9\n\n\xF0\x9F\x98\x80"), 7u);
+  // Counted eight bytes at a time: sequences across word edges, and every lead and continuation byte.
+  EXPECT_EQ(count_scalars("1234567\xC3\xA9" "89abcde\xE2\x82\xAC\xF0\x9F\x98\x80xyz"), 20u);
+  std::string every_byte;
+  std::uint64_t leads = 0;
+  for (int b = 0; b < 256; ++b) {
+    every_byte.push_back(static_cast<char>(b));
+    leads += (b & 0xC0) != 0x80 ? 1 : 0;
+  }
+  EXPECT_EQ(count_scalars(every_byte), leads);
 }
 
 TEST(AppendUtf8, EncodesEveryLengthAndReplacesNonScalars) {

@@ -1,6 +1,7 @@
 """The friendly API of the scrivex package: load, render, iter_load, load_many and its worker
 processes, the exceptions and the IR types."""
 
+import gc
 import json
 import os
 import resource
@@ -12,8 +13,10 @@ import pytest
 import _scrivex
 import _scrivex_native
 import scrivex
+from scrivex._batch import collector_paused
 from scrivex._errors import scrivex_error
-from scrivex._parallel import WINDOW_PER_WORKER, keep_freed_memory, ordered_map, parallel_map
+from scrivex._parallel import (WINDOW_PER_WORKER, keep_freed_memory, ordered_map, parallel_map,
+                               threaded_map)
 
 CHECKOUT = Path(__file__).resolve().parents[2]
 TWO_PAGES = CHECKOUT / "tests" / "core" / "data" / "pdf" / "ghostscript_two_pages.pdf"
@@ -237,11 +240,14 @@ def test_load_many_edges(text_file):
             scrivex.load_many([text_file], jobs=jobs)
 
 
-def test_iter_load_streams_results_in_input_order(batch):
+@pytest.mark.parametrize("isolate", [False, True], ids=["threads", "processes"])
+def test_iter_load_streams_results_in_input_order(batch, isolate):
     paths = [path for path, _ in batch]
-    results = scrivex.iter_load(paths, jobs=2)
+    results = scrivex.iter_load(paths * 3, jobs=2, isolate=isolate)
     assert not isinstance(results, list)
-    assert list(results) == json.loads(_scrivex.load_many_json(paths))
+    assert list(results) == json.loads(_scrivex.load_many_json(paths)) * 3
+    with pytest.raises(TypeError, match="isolate must be True or False"):
+        scrivex.iter_load(paths, isolate="yes")
 
 
 def record_start(item):
@@ -260,6 +266,27 @@ def test_results_not_taken_never_pile_up(tmp_path):
     time.sleep(1)  # long enough for all 40 to run, were they all queued
     assert len(log.read_text().splitlines()) <= 2 * WINDOW_PER_WORKER + 1
     assert list(results) == list(range(1, 40))
+
+
+def test_threads_run_few_items_ahead_of_the_caller():
+    started = []
+    results = threaded_map(started.append, range(40), 2)
+    next(results)
+    time.sleep(0.5)  # long enough for all 40 to run, were they all queued
+    assert len(started) <= 2 * WINDOW_PER_WORKER
+    assert len(list(results)) == 39
+    assert sorted(started) == list(range(40))
+
+
+def test_the_collector_returns_when_the_last_overlapping_pause_ends():
+    assert gc.isenabled()
+    first, second = collector_paused(), collector_paused()
+    first.__enter__()
+    second.__enter__()  # another thread's document, begun before the first is done
+    first.__exit__(None, None, None)
+    assert not gc.isenabled()
+    second.__exit__(None, None, None)
+    assert gc.isenabled()
 
 
 def slow_first(item):

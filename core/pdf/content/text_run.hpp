@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/pdf/content/object_ids.hpp"
+
 namespace scrivex_core::pdf {
 
 // The text of one text-showing operation and its box.
 struct TextRun {
   std::string text;                     // decoded, untrimmed
-  std::vector<std::string> object_ids;  // the content stream's label, "12 0 R"
+  ObjectIds object_ids;                 // the content stream's label, "12 0 R"
   std::optional<std::string> font_name;
   float x = 0;  // lower-left corner of the run box
   float y = 0;

@@ -171,7 +171,7 @@ void push_text_run(std::vector<TextRun>& runs, GraphicsState& state, const std::
     const float font_size = state.font_size * size_scale;
     const float min_extent = kMinRunExtent * font_size;
     TextRun run;
-    run.object_ids.push_back(label);
+    run.object_ids.add(label);
     run.font_name = state.font;
     run.x = min_x;
     run.y = min_y;

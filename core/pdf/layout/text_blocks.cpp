@@ -217,13 +217,9 @@ std::vector<ir::TextBlock> merge_wrapped_text_blocks(std::vector<ir::TextBlock> 
 }
 
 std::vector<std::string> source_ids_for_runs(std::span<const TextRun> runs) {
-  std::vector<std::string> ids;
-  for (const TextRun& run : runs) {
-    for (const std::string& id : run.object_ids) {
-      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-    }
-  }
-  return ids;
+  ObjectIds ids;
+  for (const TextRun& run : runs) ids.add_all(run.object_ids);
+  return ids.to_vector();
 }
 
 }  // namespace scrivex_core::pdf

@@ -124,10 +124,10 @@ std::vector<ObjectHandle> objects_in_stream(const PdfObject& stream,
 }
 
 bool is_info_like(std::string_view text) {
-  return (text.find("/Producer") != std::string_view::npos ||
-          text.find("/Creator") != std::string_view::npos ||
-          text.find("/Author") != std::string_view::npos) &&
-         text.find("/Title") != std::string_view::npos;
+  // "/Title" first: most objects lack it, and are then passed over in one search.
+  return text.find("/Title") != std::string_view::npos &&
+         (text.find("/Producer") != std::string_view::npos || text.find("/Creator") != std::string_view::npos ||
+          text.find("/Author") != std::string_view::npos);
 }
 
 }  // namespace

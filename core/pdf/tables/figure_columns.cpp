@@ -121,13 +121,18 @@ bool may_hold_figure(const TextRun& run) {
                      [&](std::string_view dash) { return text.find(dash) != std::string_view::npos; });
 }
 
-// Whether enough lines have two runs that may give figures for any line
-// count to qualify: each figure cell holds a run of its own.
+// Whether a line has two runs that may give figures, as a line needs to
+// qualify: each figure cell holds a run of its own.
+bool may_qualify(const TextLine& line) {
+  const auto runs = std::count_if(line.runs.begin(), line.runs.end(), may_hold_figure);
+  return static_cast<std::size_t>(runs) >= kMinLineFigures;
+}
+
+// Whether enough lines may qualify.
 bool may_have_figure_columns(std::span<const TextLine> lines) {
   std::size_t candidates = 0;
   for (const TextLine& line : lines) {
-    const auto runs = std::count_if(line.runs.begin(), line.runs.end(), may_hold_figure);
-    if (static_cast<std::size_t>(runs) >= kMinLineFigures && ++candidates >= kMinQualifyingLines) return true;
+    if (may_qualify(line) && ++candidates >= kMinQualifyingLines) return true;
   }
   return false;
 }
@@ -147,6 +152,14 @@ std::vector<EdgeCluster> cluster_right_edges(std::vector<float> edges) {
   return clusters;
 }
 
+// Whether a line's cells qualify: no prose, at least two figures.
+bool qualifies(std::span<const TextRun> cells) {
+  // The figure count first: it rules out most lines, and the prose test costs more.
+  const auto figures =
+      std::count_if(cells.begin(), cells.end(), [](const TextRun& cell) { return is_table_figure(cell.text); });
+  return static_cast<std::size_t>(figures) >= kMinLineFigures && !cells_contain_prose(cells);
+}
+
 // The right edges of the figures of every line that qualifies (cells, no
 // prose, at least two figures), and the number of such lines.
 std::vector<float> qualifying_right_edges(std::span<const std::vector<TextRun>> line_cells,
@@ -154,10 +167,7 @@ std::vector<float> qualifying_right_edges(std::span<const std::vector<TextRun>> 
   std::vector<float> edges;
   qualifying = 0;
   for (const std::vector<TextRun>& cells : line_cells) {
-    // The figure count first: it rules out most lines, and the prose test costs more.
-    const auto figures = std::count_if(cells.begin(), cells.end(),
-                                       [](const TextRun& cell) { return is_table_figure(cell.text); });
-    if (static_cast<std::size_t>(figures) < kMinLineFigures || cells_contain_prose(cells)) continue;
+    if (!qualifies(cells)) continue;
     ++qualifying;
     for (const TextRun& cell : cells) {
       if (is_table_figure(cell.text)) edges.push_back(cell.x + cell.width);
@@ -345,9 +355,21 @@ std::optional<DetectedTable> detect_figure_column_table(std::uint64_t page_numbe
                                                         std::span<const TextLine> lines, ImpliedCells& cells) {
   // Most pages are settled here, before any line is cut into cells.
   if (!may_have_figure_columns(lines)) return std::nullopt;
-  std::vector<std::vector<TextRun>> line_cells;
-  line_cells.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) line_cells.push_back(coalesce_currency_prefixes(cells.of(i)));
+  // Then by the lines that may qualify alone: the others are cut into cells
+  // only for a page that has enough lines that do.
+  std::vector<std::vector<TextRun>> line_cells(lines.size());
+  std::vector<bool> cut(lines.size(), false);
+  std::size_t qualifying = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!may_qualify(lines[i])) continue;
+    line_cells[i] = coalesce_currency_prefixes(cells.of(i));
+    cut[i] = true;
+    qualifying += qualifies(line_cells[i]) ? 1 : 0;
+  }
+  if (qualifying < kMinQualifyingLines) return std::nullopt;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!cut[i]) line_cells[i] = coalesce_currency_prefixes(cells.of(i));
+  }
   const std::optional<detail::FigureColumns> columns = detail::find_figure_columns(line_cells);
   if (!columns) return std::nullopt;
   const std::vector<std::size_t> rows =

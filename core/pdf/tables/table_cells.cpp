@@ -61,10 +61,7 @@ std::optional<TextRun> cell_from_group(std::span<const TextRun> group) {
     if (!cell.font_name && run.font_name) cell.font_name = run.font_name;
     cell.bold = cell.bold && run.bold;
     cell.italic = cell.italic && run.italic;
-    for (const std::string& id : run.object_ids) {
-      if (std::find(cell.object_ids.begin(), cell.object_ids.end(), id) == cell.object_ids.end())
-        cell.object_ids.push_back(id);
-    }
+    cell.object_ids.add_all(run.object_ids);
   }
   const auto count = static_cast<float>(group.size());
   cell.baseline = baseline_sum / count;
@@ -93,30 +90,50 @@ bool later_cell_has_digit(std::span<const TextRun> cells) {
 
 }  // namespace detail
 
+namespace {
+
+const auto x_less = [](const TextRun& a, const TextRun& b) { return total_less(a.x, b.x); };
+
+// Calls `close(end)` at the end of each group of the runs (in x order) that
+// forms a cell, the groups ending at increasing indices.
+template <typename Close>
+void for_each_cell_group(std::span<const TextRun> runs, float threshold, Close&& close) {
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    if (starts_new_cell(runs[i - 1], runs[i], threshold)) close(i);
+  }
+  close(runs.size());
+}
+
+// The line's runs in x order: the line's own when they are (as they usually
+// are), else sorted into `storage`.
+std::span<const TextRun> runs_in_x_order(const TextLine& line, std::vector<TextRun>& storage) {
+  if (std::is_sorted(line.runs.begin(), line.runs.end(), x_less)) return line.runs;
+  storage = line.runs;
+  std::stable_sort(storage.begin(), storage.end(), x_less);
+  return storage;
+}
+
+}  // namespace
+
 std::vector<TextRun> implied_table_cells(const TextLine& line) {
   if (line.runs.size() <= 1) return line.runs;
-  const auto x_less = [](const TextRun& a, const TextRun& b) { return total_less(a.x, b.x); };
-  // Runs usually come in x order already; only a line that is not is copied to sort.
   std::vector<TextRun> sorted;
-  std::span<const TextRun> runs = line.runs;
-  if (!std::is_sorted(runs.begin(), runs.end(), x_less)) {
-    sorted = line.runs;
-    std::stable_sort(sorted.begin(), sorted.end(), x_less);
-    runs = sorted;
-  }
-  const float threshold = cell_gap_threshold(line);
+  const std::span<const TextRun> runs = runs_in_x_order(line, sorted);
   std::vector<TextRun> cells;
   std::size_t start = 0;
-  auto close_group = [&](std::size_t end) {
-    const auto group = runs.subspan(start, end - start);
-    if (auto cell = cell_from_group(group)) cells.push_back(std::move(*cell));
+  for_each_cell_group(runs, cell_gap_threshold(line), [&](std::size_t end) {
+    if (auto cell = cell_from_group(runs.subspan(start, end - start))) cells.push_back(std::move(*cell));
     start = end;
-  };
-  for (std::size_t i = 1; i < runs.size(); ++i) {
-    if (starts_new_cell(runs[i - 1], runs[i], threshold)) close_group(i);
-  }
-  close_group(runs.size());
+  });
   return cells;
+}
+
+std::size_t implied_cell_count_bound(const TextLine& line) {
+  if (line.runs.size() <= 1) return line.runs.size();
+  std::vector<TextRun> sorted;
+  std::size_t groups = 0;
+  for_each_cell_group(runs_in_x_order(line, sorted), cell_gap_threshold(line), [&](std::size_t) { ++groups; });
+  return groups;
 }
 
 bool cells_are_data_row(std::span<const TextRun> cells, std::size_t min_cells) {

@@ -60,6 +60,10 @@ std::vector<float> grid_axis_values(std::span<const RulingSegment> segments, boo
 // The cells a line splits into at wide gaps and dollar signs, in x order.
 std::vector<TextRun> implied_table_cells(const TextLine& line);
 
+// At least the number of cells implied_table_cells gives (a cell whose text
+// cleans to nothing is dropped), found without making any cell's text.
+std::size_t implied_cell_count_bound(const TextLine& line);
+
 // At least max(min_cells, 2) cells and a digit in a cell after the first.
 bool line_is_data_row(const TextLine& line, std::size_t min_cells);
 bool cells_are_data_row(std::span<const TextRun> cells, std::size_t min_cells);

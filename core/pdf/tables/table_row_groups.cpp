@@ -60,7 +60,8 @@ std::optional<Group> best_row_group(std::span<const TextLine> lines, ImpliedCell
     // A line's cells are no more than its runs, and their digits all come from its runs.
     const std::vector<TextRun>& runs = lines[i].runs;
     if (runs.size() < kMinRowCells ||
-        std::none_of(runs.begin(), runs.end(), [](const TextRun& run) { return has_ascii_digit(run.text); }))
+        std::none_of(runs.begin(), runs.end(), [](const TextRun& run) { return has_ascii_digit(run.text); }) ||
+        implied_cell_count_bound(lines[i]) < kMinRowCells)
       continue;
     const std::vector<TextRun>& line_cells = cells.of(i);
     if (line_cells.size() < kMinRowCells || !later_cell_has_digit(line_cells)) continue;
@@ -151,10 +152,7 @@ void add_to_slot(std::optional<TextRun>& slot, const TextRun& cell) {
   slot->y = box.y;
   slot->width = box.width;
   slot->height = box.height;
-  for (const std::string& id : cell.object_ids) {
-    if (std::find(slot->object_ids.begin(), slot->object_ids.end(), id) == slot->object_ids.end())
-      slot->object_ids.push_back(id);
-  }
+  slot->object_ids.add_all(cell.object_ids);
 }
 
 ImpliedTableHeader implied_header(std::span<const TextLine> lines, ImpliedCells& cells, const Group& group,
