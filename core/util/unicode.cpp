@@ -161,7 +161,17 @@ std::optional<std::string_view> next_word(std::string_view text, std::size_t& po
     }
     const std::size_t word_start = pos;
     pos = char_end_at(text, pos);
-    while (pos < text.size() && white_space_length_at(text, pos) == 0) pos = char_end_at(text, pos);
+    while (pos < text.size()) {
+      // ASCII, most of any word, is settled without decoding.
+      const auto byte = static_cast<unsigned char>(text[pos]);
+      if (byte < 0x80) {
+        if (is_ascii_white_space(byte)) break;
+        ++pos;
+      } else {
+        if (white_space_length_at(text, pos) != 0) break;
+        pos = char_end_at(text, pos);
+      }
+    }
     return text.substr(word_start, pos - word_start);
   }
   return std::nullopt;
