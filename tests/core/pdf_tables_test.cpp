@@ -228,9 +228,9 @@ TEST(PdfTables, GridCaptionEvidence) {
       scored(detect_table(1, single.lines({{"A"}, {"1"}, {"2"}, {"3"}}), single.rules()), kGridScore));
 }
 
-// A run centred outside every row or column is lost; its line is used when
-// another of its runs is placed.
-TEST(PdfTables, GridRunsOutsideCellsAreLost) {
+// A run centred outside every row or column is not in the table; its line is
+// used when another of its runs is placed, and the runs left over stay text.
+TEST(PdfTables, GridRunsOutsideCellsAreLeftOver) {
   const Grid grid{{50, 200, 350}, rows_from_top(5)};
   std::vector<TextLine> lines = grid.lines({{"Name", "Score"}, {"Ann", "12"}, {"Bob", "9"}});
   TextRun tall = run(205, 690, 40, "lost", 30);  // centre 703: above the top rule plus slack
@@ -244,6 +244,18 @@ TEST(PdfTables, GridRunsOutsideCellsAreLost) {
   EXPECT_EQ(found->table.headers, (std::vector<std::string>{"Name", "Score"}));
   EXPECT_EQ(found->table.rows[0], (std::vector<std::string>{"Ann", "12"}));
   EXPECT_EQ(found->line_indices, (std::vector<std::size_t>{0, 1, 2, 4}));
+  ASSERT_EQ(found->leftovers.size(), 1u);
+  ASSERT_EQ(found->leftovers[0].runs.size(), 2u);
+  EXPECT_EQ(found->leftovers[0].runs[0].text, "lost");
+  EXPECT_EQ(found->leftovers[0].runs[1].text, "outside");
+  EXPECT_FLOAT_EQ(found->leftovers[0].bbox.x, 205);
+
+  // A listing beside a ruled figure: the page keeps its text.
+  std::vector<bool> used(lines.size(), false);
+  std::vector<TextLine> leftovers;
+  ASSERT_EQ(detect_page_tables(1, lines, grid.rules(), used, &leftovers).size(), 1u);
+  ASSERT_EQ(leftovers.size(), 1u);
+  EXPECT_EQ(leftovers[0].runs[1].text, "outside");
 }
 
 // A row is prose with a 12-word cell, or with 5 filled cells, 25 words and

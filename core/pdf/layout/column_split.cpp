@@ -194,28 +194,6 @@ bool is_label_with_figures(std::span<const TextRun> left, std::span<const TextRu
          right.front().x - (label_end.x + label_end.width) >= kFiguresMinOffset;
 }
 
-// One part of a cut line: its runs in x order, the union of their boxes and
-// the mean of their baselines. runs is not empty.
-TextLine line_from_runs(std::span<const TextRun> runs) {
-  TextLine line;
-  line.runs.assign(runs.begin(), runs.end());
-  float x0 = runs.front().x;
-  float y0 = runs.front().y;
-  float x1 = runs.front().x + runs.front().width;
-  float y1 = runs.front().y + runs.front().height;
-  float baseline_sum = 0;
-  for (const TextRun& run : runs) {
-    x0 = min_ignoring_nan(x0, run.x);
-    y0 = min_ignoring_nan(y0, run.y);
-    x1 = max_ignoring_nan(x1, run.x + run.width);
-    y1 = max_ignoring_nan(y1, run.y + run.height);
-    baseline_sum += run.baseline;
-  }
-  line.bbox = {x0, y0, x1 - x0, y1 - y0};
-  line.baseline = baseline_sum / static_cast<float>(runs.size());
-  return line;
-}
-
 // The runs cut at every gap that holds a gutter of the page, appended to
 // parts in x order.
 void cut_at_page_gutters(std::span<const TextRun> runs, const detail::PageGutters& gutters,

@@ -17,6 +17,8 @@ namespace scrivex_core::pdf {
 namespace {
 
 // The lines no table took, in grouped order; all of them without a table.
+// (What a table leaves of the lines it took joins them after: reading order
+// goes by position.)
 std::vector<TextLine> lines_outside_tables(std::vector<TextLine> lines, const std::vector<bool>& used) {
   std::vector<TextLine> remaining;
   remaining.reserve(lines.size());
@@ -43,9 +45,11 @@ std::vector<ir::Block> layout_page_blocks(std::vector<TextRun> runs,
   std::vector<TextLine> lines = group_runs_into_lines(std::move(runs));
   const float body_size = body_font_size(lines);
   std::vector<bool> used(lines.size(), false);
-  std::vector<ir::TableBlock> tables = detect_page_tables(page_number, lines, segments, used);
+  std::vector<TextLine> leftovers;
+  std::vector<ir::TableBlock> tables = detect_page_tables(page_number, lines, segments, used, &leftovers);
   if (std::find(used.begin(), used.end(), true) != used.end()) {
     lines = lines_outside_tables(std::move(lines), used);
+    for (TextLine& line : leftovers) lines.push_back(std::move(line));
   }
   const std::vector<TextLine> cut = split_wide_text_lines(std::move(lines));
   std::vector<ir::TextBlock> blocks = text_blocks_in_reading_order(cut, page_number, body_size);

@@ -175,4 +175,24 @@ bool is_numeric_value(std::string_view text) {
   return has_digit;
 }
 
+TextLine line_from_runs(std::span<const TextRun> runs) {
+  TextLine line;
+  line.runs.assign(runs.begin(), runs.end());
+  float x0 = runs.front().x;
+  float y0 = runs.front().y;
+  float x1 = runs.front().x + runs.front().width;
+  float y1 = runs.front().y + runs.front().height;
+  float baseline_sum = 0;
+  for (const TextRun& run : runs) {
+    x0 = min_ignoring_nan(x0, run.x);
+    y0 = min_ignoring_nan(y0, run.y);
+    x1 = max_ignoring_nan(x1, run.x + run.width);
+    y1 = max_ignoring_nan(y1, run.y + run.height);
+    baseline_sum += run.baseline;
+  }
+  line.bbox = {x0, y0, x1 - x0, y1 - y0};
+  line.baseline = baseline_sum / static_cast<float>(runs.size());
+  return line;
+}
+
 }  // namespace scrivex_core::pdf

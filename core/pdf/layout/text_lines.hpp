@@ -48,6 +48,10 @@ class RunsByX {
 // each line's runs sorted by x.
 std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs);
 
+// A line of the given runs, in their order: the union of their boxes and the
+// mean of their baselines. runs is not empty.
+TextLine line_from_runs(std::span<const TextRun> runs);
+
 // The font size carrying the most characters, 0 when no run has a size.
 float body_font_size(std::span<const TextLine> lines);
 

@@ -23,7 +23,7 @@ float top_of(const std::optional<ir::BBox>& box) {
 
 std::vector<ir::TableBlock> detect_page_tables(std::uint64_t page_number, std::span<const TextLine> lines,
                                                std::span<const RulingSegment> segments,
-                                               std::vector<bool>& used) {
+                                               std::vector<bool>& used, std::vector<TextLine>* leftovers) {
   used.resize(lines.size(), false);
   std::vector<ir::TableBlock> tables;
   while (tables.size() < kMaxTablesPerPage) {
@@ -44,6 +44,9 @@ std::vector<ir::TableBlock> detect_page_tables(std::uint64_t page_number, std::s
     if (!found || found->line_indices.empty()) break;
     for (const std::size_t p : found->line_indices) {
       if (p < free.size()) used[free[p]] = true;
+    }
+    if (leftovers != nullptr) {
+      for (TextLine& line : found->leftovers) leftovers->push_back(std::move(line));
     }
     tables.push_back(std::move(found->table));
   }

@@ -18,6 +18,9 @@ namespace scrivex_core::pdf {
 struct DetectedTable {
   ir::TableBlock table;
   std::vector<std::size_t> line_indices;  // positions in the list given to the detector
+  // The runs of those lines that the table did not take, as lines of their
+  // own: text beside a ruled figure stays text.
+  std::vector<TextLine> leftovers;
 };
 
 // One line that may be a table row.
@@ -80,9 +83,12 @@ bool is_table_figure(std::string_view text);
 
 // The tables of a page (at most 8), found on the lines in grouped order;
 // sets used[i] for every line i a table takes. `used` has one flag per line.
+// The runs of those lines that no table holds are appended to `leftovers`,
+// when given, as lines of their own.
 std::vector<ir::TableBlock> detect_page_tables(std::uint64_t page_number, std::span<const TextLine> lines,
                                                std::span<const RulingSegment> segments,
-                                               std::vector<bool>& used);
+                                               std::vector<bool>& used,
+                                               std::vector<TextLine>* leftovers = nullptr);
 
 // The text blocks with the tables placed among them by their top edges.
 std::vector<ir::Block> place_tables_among_blocks(std::vector<ir::TextBlock> blocks,

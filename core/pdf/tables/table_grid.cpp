@@ -43,26 +43,31 @@ std::optional<std::size_t> band_of(std::span<const float> axis, float v) {
   return std::nullopt;
 }
 
-// Puts each run into the cell holding its centre; returns the lines used.
-std::vector<std::size_t> place_runs(std::span<const TextLine> lines, std::span<const float> xs,
-                                    std::span<const float> ys, Grid& grid) {
-  std::vector<std::size_t> used;
+// Puts each run into the cell holding its centre; the lines with a run
+// placed are the table's, and their other runs are its leftovers.
+void place_runs(std::span<const TextLine> lines, std::span<const float> xs, std::span<const float> ys,
+                Grid& grid, DetectedTable& result) {
   const std::size_t last_row = ys.size() - 2;
+  std::vector<TextRun> outside;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     bool placed = false;
+    outside.clear();
     for (const TextRun& run : lines[i].runs) {
       const auto column = band_of(xs, run.x + 0.5f * run.width);
-      if (!column) continue;
-      const auto band = band_of(ys, run.y + 0.5f * run.height);
-      if (!band) continue;
+      const auto band = column ? band_of(ys, run.y + 0.5f * run.height) : std::nullopt;
+      if (!band) {
+        outside.push_back(run);
+        continue;
+      }
       GridCell& cell = grid[last_row - *band][*column];
       cell.box = cell.box ? union_box(*cell.box, run_box(run)) : run_box(run);
       cell.runs.push_back(run);
       placed = true;
     }
-    if (placed) used.push_back(i);
+    if (!placed) continue;
+    result.line_indices.push_back(i);
+    if (!outside.empty()) result.leftovers.push_back(line_from_runs(outside));
   }
-  return used;
 }
 
 // Reading order: baseline bucket from the top, then x.
@@ -177,7 +182,7 @@ std::optional<DetectedTable> detect_ruled_grid_table(std::uint64_t page_number,
   const std::size_t columns = xs.size() - 1;
   Grid grid(ys.size() - 1, std::vector<GridCell>(columns));
   DetectedTable result;
-  result.line_indices = place_runs(lines, xs, ys, grid);
+  place_runs(lines, xs, ys, grid, result);
   if (!grid_may_have_content(grid)) return std::nullopt;
 
   std::vector<bool> prose(grid.size(), false);
